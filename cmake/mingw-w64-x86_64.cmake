@@ -1,0 +1,15 @@
+# Cross build of the Windows x86-64 module on Linux with mingw-w64. The
+# -posix compilers have std::mutex and thread_local on winpthread.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(TESSALY_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${TESSALY_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TESSALY_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${TESSALY_MINGW_PREFIX}-windres)
+set(TESSALY_DLLTOOL ${TESSALY_MINGW_PREFIX}-dlltool)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TESSALY_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

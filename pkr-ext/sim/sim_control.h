@@ -1,0 +1,154 @@
+// What tests can do with the simulated platform: script the user who answers
+// each dialog, make platform calls and allocations fail, and read the journal
+// of every call and the audits of what is still held.
+//
+// Everything here is safe to call from any thread. Reset() starts a new case:
+// it forgets the journal, the scripts and the faults, and the audits count
+// only what was obtained after it.
+#ifndef SIM_CONTROL_H_
+#define SIM_CONTROL_H_
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "sim_windows.h"
+
+namespace sim {
+
+void Reset();
+
+// --- The user ---------------------------------------------------------------
+
+// How the user answers one dialog. An answer with a title is given only to a
+// dialog with exactly that title; one without a title goes to any dialog that
+// has no answer of its own. Answers are used once, in the order scripted. A
+// dialog that finds no answer is cancelled at once.
+struct Answer {
+  enum class Kind { Choose, Cancel, Fail };
+  Kind kind = Kind::Cancel;
+  // Kind::Choose: the chosen items, as UTF-8 paths. A path that starts with
+  // "::" stands for an item with no file-system path.
+  std::vector<std::string> paths;
+  // Kind::Fail: what Show returns.
+  HRESULT showResult = E_FAIL;
+  // Keep the dialog open until Release() lets it go.
+  bool hold = false;
+  std::string title;
+};
+
+Answer Choose(std::vector<std::string> paths);
+Answer Cancel();
+Answer FailShow(HRESULT showResult);
+Answer Held(Answer answer);
+Answer ForTitle(std::string title, Answer answer);
+
+void ScriptAnswer(Answer answer);
+
+// Lets held dialogs go: those with this title, or all when it is empty.
+void Release(const std::string& title = "");
+
+// The number of dialogs inside Show right now.
+int ShowingCount();
+// Waits until at least `count` dialogs are inside Show; false on timeout.
+bool WaitUntilShowing(int count, int timeoutMs);
+
+// What the user saw when a dialog was shown, in the order of the Show calls.
+struct FileType {
+  std::string name;
+  std::string pattern;
+};
+struct ShownDialog {
+  std::string kind;  // "open" or "save"
+  std::vector<FileType> fileTypes;
+  uint32_t fileTypeIndex = 0;  // 0: never set
+  bool hasDefaultExtension = false;
+  std::string defaultExtension;
+  std::string defaultFolder;  // empty: none set
+  bool hasFileName = false;
+  std::string fileName;
+  FILEOPENDIALOGOPTIONS options = 0;
+  std::string title;
+  std::string okLabel;
+  std::string cancelLabel;
+  uintptr_t owner = 0;
+};
+std::vector<ShownDialog> ShownDialogs();
+
+// --- The Shell's parsing of paths -------------------------------------------
+
+// Makes SHCreateItemFromParsingName return `result` for this exact UTF-8
+// path; every other path parses to an item.
+void SetParsingResult(const std::string& path, HRESULT result);
+
+// --- Faults -----------------------------------------------------------------
+
+// Makes the n-th call (counted from 1 since Reset) of a platform operation
+// return `result` without doing anything. Operations are named as in the
+// journal: "CoInitializeEx", "CoCreateInstance", "SHCreateItemFromParsingName",
+// "SetFileTypes", "QueryInterface", "Show", "GetDisplayName", "GetCount", ...
+void FailCall(const std::string& operation, int nth, HRESULT result);
+
+enum class Heap { Backend, Binding };
+// Makes the k-th allocation (counted from 1 since Reset) of a heap fail.
+void FailAllocation(Heap heap, int kth);
+// The number of allocations of a heap since Reset.
+int AllocationCount(Heap heap);
+
+// Dialogs stop offering IFileDialog2, as on systems that lack it.
+void WithholdFileDialog2(bool withhold);
+
+// --- Journal ----------------------------------------------------------------
+
+struct Call {
+  int thread = 0;      // a small number per thread, in order of first use
+  std::string object;  // "com", "shell", "dialog#1", "item#2", "array#1", ...
+  std::string operation;
+  std::vector<std::string> args;
+  HRESULT result = S_OK;  // S_OK for calls that return no HRESULT
+};
+std::vector<Call> Journal();
+// One call as text: `dialog#1 SetTitle("Pick") -> S_OK`.
+std::string Describe(const Call& call);
+// An HRESULT by its name where it has one, else in hex.
+std::string DescribeResult(HRESULT result);
+
+// --- Audits -----------------------------------------------------------------
+
+struct ApartmentAudit {
+  int thread = 0;
+  int starts = 0;       // successful CoInitializeEx, S_FALSE included
+  int ends = 0;         // CoUninitialize
+  int changedMode = 0;  // CoInitializeEx answered RPC_E_CHANGED_MODE
+};
+struct Audit {
+  int liveObjects = 0;  // Shell objects with references left
+  int coTaskMemBlocks = 0;
+  int backendHeapBlocks = 0;
+  int bindingHeapBlocks = 0;
+  std::vector<ApartmentAudit> apartments;
+  // Misuse seen: a double free, a call on the wrong thread or after COM
+  // ended, an object outliving its apartment, an unbalanced CoUninitialize.
+  std::vector<std::string> violations;
+};
+// Counts only what was obtained since Reset.
+Audit TakeAudit();
+// True when nothing is held, COM is balanced on every thread and nothing was
+// misused; otherwise `problems` says what.
+bool AuditIsClean(const Audit& audit, std::string* problems);
+
+// The calling thread's number in the journal.
+int CurrentThread();
+
+// --- The binding's heap
+// -------------------------------------------------------
+
+// The binding's own blocks (its texts and records), tracked like the
+// backend's so that tests can see every record released exactly once.
+void* BindingHeapAlloc(size_t size);
+void BindingHeapFree(void* block);
+
+}  // namespace sim
+
+#endif  // SIM_CONTROL_H_

@@ -1,0 +1,588 @@
+// The simulated Shell: shell items, item arrays, the open and save dialogs,
+// and the scripted user who answers them. Every call is journalled with its
+// arguments and result, and any of them can be made to fail.
+
+#include <algorithm>
+#include <chrono>
+
+#include "sim_state.h"
+
+namespace sim {
+namespace detail {
+
+namespace {
+
+const HRESULT kUserCancelled = HRESULT_FROM_WIN32(ERROR_CANCELLED);
+
+std::string SigdnName(SIGDN form) {
+  switch (form) {
+    case SIGDN_FILESYSPATH:
+      return "SIGDN_FILESYSPATH";
+    case SIGDN_DESKTOPABSOLUTEPARSING:
+      return "SIGDN_DESKTOPABSOLUTEPARSING";
+    case SIGDN_NORMALDISPLAY:
+      return "SIGDN_NORMALDISPLAY";
+  }
+  return Hex(static_cast<uint32_t>(form));
+}
+
+// A copy of a UTF-8 text in a block of the task allocator, as the Shell hands
+// out its texts.
+LPWSTR TaskMemCopy(const std::string& text) {
+  std::u16string wide = Utf8ToUtf16(text.data(), text.size());
+  size_t bytes = (wide.size() + 1) * sizeof(char16_t);
+  LPWSTR copy = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+  if (copy == nullptr) return nullptr;
+  wide.copy(copy, wide.size());
+  copy[wide.size()] = 0;
+  return copy;
+}
+
+class Item final : public IShellItem, public SimObject {
+ public:
+  explicit Item(std::string path) : SimObject("item"), path_(std::move(path)) {}
+
+  const std::string& path() const { return path_; }
+
+  HRESULT QueryInterface(REFIID riid, void** ppvObject) override {
+    auto lock = LockState();
+    CheckUse("QueryInterface");
+    HRESULT hr = TakeFault("QueryInterface");
+    if (SUCCEEDED(hr)) {
+      if (riid == IID_IUnknown || riid == IID_IShellItem) {
+        AddRefObject();
+        *ppvObject = static_cast<IShellItem*>(this);
+      } else {
+        hr = E_NOINTERFACE;
+      }
+    }
+    Record(name(), "QueryInterface", {GuidName(riid)}, hr);
+    return hr;
+  }
+  ULONG AddRef() override { return AddRefObject(); }
+  ULONG Release() override { return ReleaseObject(); }
+
+  HRESULT GetDisplayName(SIGDN sigdnName, LPWSTR* ppszName) override {
+    auto lock = LockState();
+    CheckUse("GetDisplayName");
+    HRESULT hr = TakeFault("GetDisplayName");
+    bool virtualItem = path_.rfind("::", 0) == 0;
+    if (SUCCEEDED(hr)) {
+      if (ppszName == nullptr) {
+        hr = E_POINTER;
+      } else if (sigdnName != SIGDN_FILESYSPATH &&
+                 sigdnName != SIGDN_DESKTOPABSOLUTEPARSING &&
+                 sigdnName != SIGDN_NORMALDISPLAY) {
+        hr = E_INVALIDARG;
+      } else if (sigdnName == SIGDN_FILESYSPATH && virtualItem) {
+        hr = E_INVALIDARG;  // an item outside the file system has no path
+      } else {
+        *ppszName = TaskMemCopy(path_);
+        if (*ppszName == nullptr) hr = E_OUTOFMEMORY;
+      }
+    }
+    Record(name(), "GetDisplayName", {SigdnName(sigdnName)}, hr);
+    return hr;
+  }
+
+ private:
+  std::string path_;
+};
+
+class ItemArray final : public IShellItemArray, public SimObject {
+ public:
+  explicit ItemArray(std::vector<std::string> paths)
+      : SimObject("array"), paths_(std::move(paths)) {}
+
+  HRESULT QueryInterface(REFIID riid, void** ppvObject) override {
+    auto lock = LockState();
+    CheckUse("QueryInterface");
+    HRESULT hr = TakeFault("QueryInterface");
+    if (SUCCEEDED(hr)) {
+      if (riid == IID_IUnknown || riid == IID_IShellItemArray) {
+        AddRefObject();
+        *ppvObject = static_cast<IShellItemArray*>(this);
+      } else {
+        hr = E_NOINTERFACE;
+      }
+    }
+    Record(name(), "QueryInterface", {GuidName(riid)}, hr);
+    return hr;
+  }
+  ULONG AddRef() override { return AddRefObject(); }
+  ULONG Release() override { return ReleaseObject(); }
+
+  HRESULT GetCount(DWORD* pdwNumItems) override {
+    auto lock = LockState();
+    CheckUse("GetCount");
+    HRESULT hr = TakeFault("GetCount");
+    if (SUCCEEDED(hr)) *pdwNumItems = static_cast<DWORD>(paths_.size());
+    Record(name(), "GetCount", {}, hr);
+    return hr;
+  }
+
+  HRESULT GetItemAt(DWORD dwIndex, IShellItem** ppsi) override {
+    auto lock = LockState();
+    CheckUse("GetItemAt");
+    HRESULT hr = TakeFault("GetItemAt");
+    if (SUCCEEDED(hr)) {
+      if (dwIndex >= paths_.size()) {
+        hr = E_INVALIDARG;
+      } else {
+        *ppsi = new Item(paths_[dwIndex]);
+      }
+    }
+    Record(name(), "GetItemAt", {std::to_string(dwIndex)}, hr);
+    return hr;
+  }
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+class Dialog;
+
+// One interface of a dialog. The dialog is one object with one reference
+// count; each facet answers for one of the interfaces it offers.
+template <class Interface>
+class DialogFacet : public Interface {
+ public:
+  explicit DialogFacet(Dialog* dialog) : dialog_(dialog) {}
+
+  HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT Show(HWND hwndOwner) override;
+  HRESULT SetFileTypes(UINT cFileTypes,
+                       const COMDLG_FILTERSPEC* rgFilterSpec) override;
+  HRESULT SetFileTypeIndex(UINT iFileType) override;
+  HRESULT SetOptions(FILEOPENDIALOGOPTIONS fos) override;
+  HRESULT GetOptions(FILEOPENDIALOGOPTIONS* pfos) override;
+  HRESULT SetDefaultFolder(IShellItem* psi) override;
+  HRESULT SetFileName(LPCWSTR pszName) override;
+  HRESULT SetTitle(LPCWSTR pszTitle) override;
+  HRESULT SetOkButtonLabel(LPCWSTR pszText) override;
+  HRESULT GetResult(IShellItem** ppsi) override;
+  HRESULT SetDefaultExtension(LPCWSTR pszDefaultExtension) override;
+
+ protected:
+  Dialog* dialog_;
+};
+
+class OpenFacet final : public DialogFacet<IFileOpenDialog> {
+ public:
+  using DialogFacet::DialogFacet;
+  HRESULT GetResults(IShellItemArray** ppenum) override;
+};
+
+class SaveFacet final : public DialogFacet<IFileSaveDialog> {
+ public:
+  using DialogFacet::DialogFacet;
+};
+
+class SecondFacet final : public DialogFacet<IFileDialog2> {
+ public:
+  using DialogFacet::DialogFacet;
+  HRESULT SetCancelButtonLabel(LPCWSTR pszLabel) override;
+};
+
+class Dialog final : public SimObject {
+ public:
+  explicit Dialog(bool save)
+      : SimObject("dialog"), open_(this), save_(this), second_(this) {
+    shown_.kind = save ? "save" : "open";
+    shown_.options =
+        save ? FOS_OVERWRITEPROMPT | FOS_NOREADONLYRETURN | FOS_PATHMUSTEXIST |
+                   FOS_NOCHANGEDIR
+             : FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST | FOS_NOCHANGEDIR;
+  }
+  ~Dialog() override {
+    if (defaultFolder_ != nullptr) defaultFolder_->Release();
+  }
+
+  bool save() const { return shown_.kind == "save"; }
+  IFileDialog* primary() {
+    return save() ? static_cast<IFileDialog*>(&save_)
+                  : static_cast<IFileDialog*>(&open_);
+  }
+
+  // The facet answering for an interface, or null when the dialog lacks it.
+  void* Facet(REFIID riid) {
+    if (riid == IID_IUnknown || riid == IID_IModalWindow ||
+        riid == IID_IFileDialog) {
+      return primary();
+    }
+    if (riid == IID_IFileOpenDialog && !save()) {
+      return static_cast<IFileOpenDialog*>(&open_);
+    }
+    if (riid == IID_IFileSaveDialog && save()) {
+      return static_cast<IFileSaveDialog*>(&save_);
+    }
+    if (riid == IID_IFileDialog2 && !GetState().withholdDialog2) {
+      return static_cast<IFileDialog2*>(&second_);
+    }
+    return nullptr;
+  }
+
+  HRESULT QueryInterface(REFIID riid, void** ppvObject) {
+    auto lock = LockState();
+    CheckUse("QueryInterface");
+    HRESULT hr = TakeFault("QueryInterface");
+    if (SUCCEEDED(hr)) {
+      void* facet = Facet(riid);
+      if (facet == nullptr) {
+        hr = E_NOINTERFACE;
+      } else {
+        AddRefObject();
+        *ppvObject = facet;
+      }
+    }
+    Record(name(), "QueryInterface", {GuidName(riid)}, hr);
+    return hr;
+  }
+
+  // A setting: journalled, and applied unless a fault is scripted for it.
+  template <class Apply>
+  HRESULT Set(const char* operation, std::vector<std::string> args,
+              Apply apply) {
+    auto lock = LockState();
+    CheckUse(operation);
+    HRESULT hr = TakeFault(operation);
+    if (SUCCEEDED(hr)) hr = apply();
+    Record(name(), operation, std::move(args), hr);
+    return hr;
+  }
+
+  HRESULT SetFileTypes(UINT count, const COMDLG_FILTERSPEC* types) {
+    std::vector<std::string> args;
+    std::vector<FileType> copied;
+    for (UINT i = 0; i < count; ++i) {
+      copied.push_back(
+          FileType{ToUtf8(types[i].pszName), ToUtf8(types[i].pszSpec)});
+      args.push_back(copied.back().name + "=" + copied.back().pattern);
+    }
+    return Set("SetFileTypes", args, [&] {
+      if (!shown_.fileTypes.empty()) return E_UNEXPECTED;  // only once
+      shown_.fileTypes = copied;
+      return S_OK;
+    });
+  }
+  HRESULT SetFileTypeIndex(UINT index) {
+    return Set("SetFileTypeIndex", {std::to_string(index)}, [&] {
+      shown_.fileTypeIndex = index;
+      return S_OK;
+    });
+  }
+  HRESULT SetOptions(FILEOPENDIALOGOPTIONS options) {
+    return Set("SetOptions", {Hex(options)}, [&] {
+      shown_.options = options;
+      return S_OK;
+    });
+  }
+  HRESULT GetOptions(FILEOPENDIALOGOPTIONS* options) {
+    return Set("GetOptions", {}, [&] {
+      *options = shown_.options;
+      return S_OK;
+    });
+  }
+  HRESULT SetDefaultFolder(IShellItem* folder) {
+    Item* item = dynamic_cast<Item*>(folder);
+    std::string path = item != nullptr ? item->path() : "not-an-item";
+    return Set("SetDefaultFolder", {path}, [&] {
+      if (item == nullptr) return E_INVALIDARG;
+      // The dialog keeps its own reference for as long as it lives.
+      item->AddRefObject();
+      if (defaultFolder_ != nullptr) defaultFolder_->Release();
+      defaultFolder_ = item;
+      shown_.defaultFolder = path;
+      return S_OK;
+    });
+  }
+  HRESULT SetText(const char* operation, LPCWSTR text, std::string* field,
+                  bool* present = nullptr) {
+    return Set(operation, {Quote(text)}, [&] {
+      if (text == nullptr) return E_INVALIDARG;
+      *field = ToUtf8(text);
+      if (present != nullptr) *present = true;
+      return S_OK;
+    });
+  }
+  HRESULT SetFileName(LPCWSTR text) {
+    return SetText("SetFileName", text, &shown_.fileName, &shown_.hasFileName);
+  }
+  HRESULT SetTitle(LPCWSTR text) {
+    return SetText("SetTitle", text, &shown_.title);
+  }
+  HRESULT SetOkButtonLabel(LPCWSTR text) {
+    return SetText("SetOkButtonLabel", text, &shown_.okLabel);
+  }
+  HRESULT SetCancelButtonLabel(LPCWSTR text) {
+    return SetText("SetCancelButtonLabel", text, &shown_.cancelLabel);
+  }
+  HRESULT SetDefaultExtension(LPCWSTR text) {
+    return SetText("SetDefaultExtension", text, &shown_.defaultExtension,
+                   &shown_.hasDefaultExtension);
+  }
+
+  HRESULT Show(HWND owner) {
+    auto lock = LockState();
+    CheckUse("Show");
+    State& state = GetState();
+    std::string ownerText =
+        owner ? Hex(reinterpret_cast<uintptr_t>(owner)) : std::string("none");
+    HRESULT hr = TakeFault("Show");
+    if (FAILED(hr)) {
+      Record(name(), "Show", {ownerText}, hr);
+      return hr;
+    }
+    shown_.owner = reinterpret_cast<uintptr_t>(owner);
+    state.shown.push_back(shown_);
+    Answer answer = TakeAnswer(shown_.title);
+    if (answer.hold) {
+      HeldDialog held{shown_.title};
+      state.held.push_back(&held);
+      ++state.showing;
+      StateChanged().notify_all();
+      StateChanged().wait(lock, [&] { return held.released; });
+      --state.showing;
+      state.held.erase(std::remove(state.held.begin(), state.held.end(), &held),
+                       state.held.end());
+    }
+    results_.clear();
+    switch (answer.kind) {
+      case Answer::Kind::Choose:
+        hr = S_OK;
+        results_ = answer.paths;
+        if (results_.size() > 1 &&
+            (shown_.options & FOS_ALLOWMULTISELECT) == 0) {
+          AddViolation(name() +
+                       ": the user chose several items in a dialog "
+                       "that allows one");
+        }
+        break;
+      case Answer::Kind::Cancel:
+        hr = kUserCancelled;
+        break;
+      case Answer::Kind::Fail:
+        hr = answer.showResult;
+        break;
+    }
+    Record(name(), "Show", {ownerText}, hr);
+    return hr;
+  }
+
+  HRESULT GetResult(IShellItem** item) {
+    return Set("GetResult", {}, [&] {
+      if (results_.empty()) return E_UNEXPECTED;
+      *item = new Item(results_.front());
+      return S_OK;
+    });
+  }
+  HRESULT GetResults(IShellItemArray** items) {
+    return Set("GetResults", {}, [&] {
+      if (results_.empty()) return E_UNEXPECTED;
+      *items = new ItemArray(results_);
+      return S_OK;
+    });
+  }
+
+ private:
+  // The answer scripted for this title, else the first one for any title;
+  // none: the user cancels at once.
+  static Answer TakeAnswer(const std::string& title) {
+    std::vector<Answer>& answers = GetState().answers;
+    auto pick = answers.end();
+    for (auto it = answers.begin(); it != answers.end(); ++it) {
+      if (!it->title.empty() && it->title == title) {
+        pick = it;
+        break;
+      }
+    }
+    if (pick == answers.end()) {
+      for (auto it = answers.begin(); it != answers.end(); ++it) {
+        if (it->title.empty()) {
+          pick = it;
+          break;
+        }
+      }
+    }
+    if (pick == answers.end()) return Cancel();
+    Answer answer = *pick;
+    answers.erase(pick);
+    return answer;
+  }
+
+  OpenFacet open_;
+  SaveFacet save_;
+  SecondFacet second_;
+  ShownDialog shown_;
+  Item* defaultFolder_ = nullptr;
+  std::vector<std::string> results_;
+};
+
+template <class I>
+HRESULT DialogFacet<I>::QueryInterface(REFIID riid, void** ppvObject) {
+  return dialog_->QueryInterface(riid, ppvObject);
+}
+template <class I>
+ULONG DialogFacet<I>::AddRef() {
+  return dialog_->AddRefObject();
+}
+template <class I>
+ULONG DialogFacet<I>::Release() {
+  return dialog_->ReleaseObject();
+}
+template <class I>
+HRESULT DialogFacet<I>::Show(HWND hwndOwner) {
+  return dialog_->Show(hwndOwner);
+}
+template <class I>
+HRESULT DialogFacet<I>::SetFileTypes(UINT cFileTypes,
+                                     const COMDLG_FILTERSPEC* rgFilterSpec) {
+  return dialog_->SetFileTypes(cFileTypes, rgFilterSpec);
+}
+template <class I>
+HRESULT DialogFacet<I>::SetFileTypeIndex(UINT iFileType) {
+  return dialog_->SetFileTypeIndex(iFileType);
+}
+template <class I>
+HRESULT DialogFacet<I>::SetOptions(FILEOPENDIALOGOPTIONS fos) {
+  return dialog_->SetOptions(fos);
+}
+template <class I>
+HRESULT DialogFacet<I>::GetOptions(FILEOPENDIALOGOPTIONS* pfos) {
+  return dialog_->GetOptions(pfos);
+}
+template <class I>
+HRESULT DialogFacet<I>::SetDefaultFolder(IShellItem* psi) {
+  return dialog_->SetDefaultFolder(psi);
+}
+template <class I>
+HRESULT DialogFacet<I>::SetFileName(LPCWSTR pszName) {
+  return dialog_->SetFileName(pszName);
+}
+template <class I>
+HRESULT DialogFacet<I>::SetTitle(LPCWSTR pszTitle) {
+  return dialog_->SetTitle(pszTitle);
+}
+template <class I>
+HRESULT DialogFacet<I>::SetOkButtonLabel(LPCWSTR pszText) {
+  return dialog_->SetOkButtonLabel(pszText);
+}
+template <class I>
+HRESULT DialogFacet<I>::GetResult(IShellItem** ppsi) {
+  return dialog_->GetResult(ppsi);
+}
+template <class I>
+HRESULT DialogFacet<I>::SetDefaultExtension(LPCWSTR pszDefaultExtension) {
+  return dialog_->SetDefaultExtension(pszDefaultExtension);
+}
+HRESULT OpenFacet::GetResults(IShellItemArray** ppenum) {
+  return dialog_->GetResults(ppenum);
+}
+HRESULT SecondFacet::SetCancelButtonLabel(LPCWSTR pszLabel) {
+  return dialog_->SetCancelButtonLabel(pszLabel);
+}
+
+}  // namespace
+
+HRESULT CreateDialogObject(bool save, REFIID riid, void** ppv) {
+  // The new object's own reference goes to the caller through the interface
+  // it asked for.
+  Dialog* dialog = new Dialog(save);
+  void* facet = dialog->Facet(riid);
+  if (facet == nullptr) {
+    delete dialog;
+    return E_NOINTERFACE;
+  }
+  *ppv = facet;
+  return S_OK;
+}
+
+}  // namespace detail
+
+Answer Choose(std::vector<std::string> paths) {
+  Answer answer;
+  answer.kind = Answer::Kind::Choose;
+  answer.paths = std::move(paths);
+  return answer;
+}
+
+Answer Cancel() { return Answer{}; }
+
+Answer FailShow(HRESULT showResult) {
+  Answer answer;
+  answer.kind = Answer::Kind::Fail;
+  answer.showResult = showResult;
+  return answer;
+}
+
+Answer Held(Answer answer) {
+  answer.hold = true;
+  return answer;
+}
+
+Answer ForTitle(std::string title, Answer answer) {
+  answer.title = std::move(title);
+  return answer;
+}
+
+void ScriptAnswer(Answer answer) {
+  auto lock = detail::LockState();
+  detail::GetState().answers.push_back(std::move(answer));
+}
+
+void Release(const std::string& title) {
+  auto lock = detail::LockState();
+  for (detail::HeldDialog* held : detail::GetState().held) {
+    if (title.empty() || held->title == title) held->released = true;
+  }
+  detail::StateChanged().notify_all();
+}
+
+int ShowingCount() {
+  auto lock = detail::LockState();
+  return detail::GetState().showing;
+}
+
+bool WaitUntilShowing(int count, int timeoutMs) {
+  auto lock = detail::LockState();
+  return detail::StateChanged().wait_for(
+      lock, std::chrono::milliseconds(timeoutMs),
+      [&] { return detail::GetState().showing >= count; });
+}
+
+std::vector<ShownDialog> ShownDialogs() {
+  auto lock = detail::LockState();
+  return detail::GetState().shown;
+}
+
+}  // namespace sim
+
+HRESULT SHCreateItemFromParsingName(LPCWSTR pszPath, IBindCtx* pbc, REFIID riid,
+                                    void** ppv) {
+  using namespace sim::detail;
+  auto lock = LockState();
+  std::string path = ToUtf8(pszPath);
+  HRESULT hr = TakeFault("SHCreateItemFromParsingName");
+  if (SUCCEEDED(hr)) {
+    auto scripted = GetState().parsingResults.find(path);
+    if (ppv == nullptr) {
+      hr = E_POINTER;
+    } else if (pszPath == nullptr || pbc != nullptr) {
+      hr = E_INVALIDARG;
+    } else if (scripted != GetState().parsingResults.end() &&
+               FAILED(scripted->second)) {
+      hr = scripted->second;
+    } else if (riid != IID_IShellItem && riid != IID_IUnknown) {
+      hr = E_NOINTERFACE;
+    } else if (CurrentApartment().initCount == 0) {
+      hr = CO_E_NOTINITIALIZED;
+    } else {
+      *ppv = static_cast<IShellItem*>(new Item(path));
+    }
+  }
+  Record("shell", "SHCreateItemFromParsingName",
+         {"\"" + path + "\"", pbc ? "bindctx" : "null", GuidName(riid)}, hr);
+  return hr;
+}

@@ -1,0 +1,107 @@
+// The simulated platform's shared state, used by its parts only. One
+// recursive lock guards all of it: a Release can end an object that releases
+// others, and Show waits on it while the user holds a dialog open.
+#ifndef SIM_STATE_H_
+#define SIM_STATE_H_
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "sim_control.h"
+#include "sim_windows.h"
+
+namespace sim::detail {
+
+using Lock = std::unique_lock<std::recursive_mutex>;
+Lock LockState();
+// Notified whenever held dialogs are released or start showing.
+std::condition_variable_any& StateChanged();
+
+struct Apartment {
+  int initCount = 0;
+  bool multithreaded = false;
+  int liveObjects = 0;  // objects obtained on this thread still alive
+  ApartmentAudit audit;
+};
+
+struct HeldDialog {
+  std::string title;
+  bool released = false;
+};
+
+struct State {
+  int generation = 1;  // advanced by Reset
+  std::vector<Call> journal;
+  std::map<std::string, int> callCounts;
+  std::map<std::string, std::map<int, HRESULT>> faults;
+  int allocationCounts[2] = {0, 0};
+  int failingAllocation[2] = {0, 0};
+  bool withholdDialog2 = false;
+  std::map<std::string, HRESULT> parsingResults;
+  std::vector<Answer> answers;
+  std::vector<HeldDialog*> held;
+  int showing = 0;
+  std::vector<ShownDialog> shown;
+  std::vector<std::string> violations;
+  std::map<int, Apartment> apartments;
+  // Live blocks and objects, each with the generation that obtained it.
+  std::unordered_map<void*, int> heapBlocks[2];
+  std::unordered_map<void*, int> coTaskMemBlocks;
+  std::unordered_map<const void*, int> liveObjects;
+  int nextObjectNumber = 1;
+  int nextThread = 1;
+};
+
+// All of these expect the lock to be held.
+State& GetState();
+Apartment& CurrentApartment();
+void AddViolation(std::string text);
+// Counts one call of the operation and gives the fault scripted for it, or
+// S_OK when there is none.
+HRESULT TakeFault(const std::string& operation);
+void Record(const std::string& object, const std::string& operation,
+            std::vector<std::string> args, HRESULT result);
+
+// Text helpers. Ill-formed input becomes U+FFFD, as the platform does.
+std::u16string Utf8ToUtf16(const char* text, size_t length);
+std::string Utf16ToUtf8(const char16_t* text, size_t length);
+std::string ToUtf8(LPCWSTR text);
+std::string Quote(LPCWSTR text);
+std::string Hex(uint64_t value);
+std::string GuidName(REFIID iid);
+
+// The bookkeeping every simulated Shell object shares: its journal name, its
+// references, the thread that obtained it, and checks of each use.
+class SimObject {
+ public:
+  explicit SimObject(const char* kind);
+  virtual ~SimObject();
+  SimObject(const SimObject&) = delete;
+  SimObject& operator=(const SimObject&) = delete;
+
+  const std::string& name() const { return name_; }
+  ULONG AddRefObject();
+  ULONG ReleaseObject();  // ends the object at its last reference
+  // Records misuse: a call from another thread than the one that obtained
+  // the object, or with COM not running on it. Expects the lock held.
+  void CheckUse(const char* operation) const;
+
+ private:
+  std::string name_;
+  int ownerThread_;
+  ULONG references_ = 1;
+};
+
+// Makes a dialog object for CoCreateInstance.
+HRESULT CreateDialogObject(bool save, REFIID riid, void** ppv);
+
+void* TrackedAlloc(Heap heap, size_t size);
+void TrackedFree(Heap heap, void* block);
+
+}  // namespace sim::detail
+
+#endif  // SIM_STATE_H_

@@ -1,0 +1,224 @@
+// The stand-in for the Windows platform under the backend on Linux: the
+// subset of Windows types, codes, interfaces and functions that the backend
+// uses, with their Windows names, values and ownership rules. Behind them is
+// a simulated Shell (see sim_control.h for what tests can do with it).
+//
+// UTF-16 text is char16_t here; the backend never relies on its being
+// wchar_t.
+#ifndef SIM_WINDOWS_H_
+#define SIM_WINDOWS_H_
+
+#include <stddef.h>
+#include <stdint.h>
+
+// --- Basic types -----------------------------------------------------------
+
+typedef int32_t HRESULT;
+typedef int32_t LONG;
+typedef uint32_t ULONG;
+typedef uint32_t DWORD;
+typedef unsigned int UINT;
+typedef int BOOL;
+typedef char16_t WCHAR;
+typedef WCHAR* LPWSTR;
+typedef const WCHAR* LPCWSTR;
+typedef void* LPVOID;
+typedef struct HWND__* HWND;
+
+struct GUID {
+  uint32_t Data1;
+  uint16_t Data2;
+  uint16_t Data3;
+  uint8_t Data4[8];
+};
+typedef GUID IID;
+typedef GUID CLSID;
+typedef const IID& REFIID;
+typedef const CLSID& REFCLSID;
+
+inline bool operator==(const GUID& a, const GUID& b) {
+  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) {
+    return false;
+  }
+  for (int i = 0; i < 8; ++i) {
+    if (a.Data4[i] != b.Data4[i]) return false;
+  }
+  return true;
+}
+inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
+
+// --- Result codes ----------------------------------------------------------
+
+#define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
+#define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
+
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
+constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
+constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
+constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005u);
+constexpr HRESULT RPC_E_CHANGED_MODE = static_cast<HRESULT>(0x80010106u);
+constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
+constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
+
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_INVALID_DRIVE = 15;
+constexpr DWORD ERROR_CANCELLED = 1223;
+
+constexpr HRESULT HRESULT_FROM_WIN32(DWORD code) {
+  return static_cast<HRESULT>(code) <= 0
+             ? static_cast<HRESULT>(code)
+             : static_cast<HRESULT>((code & 0x0000FFFFu) | (7u << 16) |
+                                    0x80000000u);
+}
+
+// --- COM -------------------------------------------------------------------
+
+constexpr DWORD COINIT_MULTITHREADED = 0x0;
+constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
+constexpr DWORD COINIT_DISABLE_OLE1DDE = 0x4;
+
+constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
+constexpr DWORD CLSCTX_INPROC_HANDLER = 0x2;
+constexpr DWORD CLSCTX_LOCAL_SERVER = 0x4;
+constexpr DWORD CLSCTX_REMOTE_SERVER = 0x10;
+constexpr DWORD CLSCTX_ALL = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER |
+                             CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
+
+struct IUnknown {
+  virtual HRESULT QueryInterface(REFIID riid, void** ppvObject) = 0;
+  virtual ULONG AddRef() = 0;
+  virtual ULONG Release() = 0;
+
+ protected:
+  ~IUnknown() = default;
+};
+
+// Never implemented: the backend passes no bind context.
+struct IBindCtx;
+
+HRESULT CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
+void CoUninitialize();
+HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter,
+                         DWORD dwClsContext, REFIID riid, LPVOID* ppv);
+LPVOID CoTaskMemAlloc(size_t cb);
+void CoTaskMemFree(LPVOID pv);
+
+// --- The Shell's items and item dialogs -------------------------------------
+
+typedef enum SIGDN {
+  SIGDN_NORMALDISPLAY = 0,
+  SIGDN_DESKTOPABSOLUTEPARSING = static_cast<int>(0x80028000u),
+  SIGDN_FILESYSPATH = static_cast<int>(0x80058000u),
+} SIGDN;
+
+typedef DWORD FILEOPENDIALOGOPTIONS;
+constexpr FILEOPENDIALOGOPTIONS FOS_OVERWRITEPROMPT = 0x2;
+constexpr FILEOPENDIALOGOPTIONS FOS_NOCHANGEDIR = 0x8;
+constexpr FILEOPENDIALOGOPTIONS FOS_PICKFOLDERS = 0x20;
+constexpr FILEOPENDIALOGOPTIONS FOS_FORCEFILESYSTEM = 0x40;
+constexpr FILEOPENDIALOGOPTIONS FOS_ALLOWMULTISELECT = 0x200;
+constexpr FILEOPENDIALOGOPTIONS FOS_PATHMUSTEXIST = 0x800;
+constexpr FILEOPENDIALOGOPTIONS FOS_FILEMUSTEXIST = 0x1000;
+constexpr FILEOPENDIALOGOPTIONS FOS_NOREADONLYRETURN = 0x8000;
+
+typedef struct COMDLG_FILTERSPEC {
+  LPCWSTR pszName;
+  LPCWSTR pszSpec;
+} COMDLG_FILTERSPEC;
+
+struct IShellItem : public IUnknown {
+  virtual HRESULT GetDisplayName(SIGDN sigdnName, LPWSTR* ppszName) = 0;
+
+ protected:
+  ~IShellItem() = default;
+};
+
+struct IShellItemArray : public IUnknown {
+  virtual HRESULT GetCount(DWORD* pdwNumItems) = 0;
+  virtual HRESULT GetItemAt(DWORD dwIndex, IShellItem** ppsi) = 0;
+
+ protected:
+  ~IShellItemArray() = default;
+};
+
+struct IModalWindow : public IUnknown {
+  virtual HRESULT Show(HWND hwndOwner) = 0;
+
+ protected:
+  ~IModalWindow() = default;
+};
+
+struct IFileDialog : public IModalWindow {
+  virtual HRESULT SetFileTypes(UINT cFileTypes,
+                               const COMDLG_FILTERSPEC* rgFilterSpec) = 0;
+  virtual HRESULT SetFileTypeIndex(UINT iFileType) = 0;
+  virtual HRESULT SetOptions(FILEOPENDIALOGOPTIONS fos) = 0;
+  virtual HRESULT GetOptions(FILEOPENDIALOGOPTIONS* pfos) = 0;
+  virtual HRESULT SetDefaultFolder(IShellItem* psi) = 0;
+  virtual HRESULT SetFileName(LPCWSTR pszName) = 0;
+  virtual HRESULT SetTitle(LPCWSTR pszTitle) = 0;
+  virtual HRESULT SetOkButtonLabel(LPCWSTR pszText) = 0;
+  virtual HRESULT GetResult(IShellItem** ppsi) = 0;
+  virtual HRESULT SetDefaultExtension(LPCWSTR pszDefaultExtension) = 0;
+
+ protected:
+  ~IFileDialog() = default;
+};
+
+struct IFileOpenDialog : public IFileDialog {
+  virtual HRESULT GetResults(IShellItemArray** ppenum) = 0;
+
+ protected:
+  ~IFileOpenDialog() = default;
+};
+
+struct IFileSaveDialog : public IFileDialog {
+ protected:
+  ~IFileSaveDialog() = default;
+};
+
+struct IFileDialog2 : public IFileDialog {
+  virtual HRESULT SetCancelButtonLabel(LPCWSTR pszLabel) = 0;
+
+ protected:
+  ~IFileDialog2() = default;
+};
+
+extern const IID IID_IUnknown;
+extern const IID IID_IModalWindow;
+extern const IID IID_IFileDialog;
+extern const IID IID_IFileDialog2;
+extern const IID IID_IFileOpenDialog;
+extern const IID IID_IFileSaveDialog;
+extern const IID IID_IShellItem;
+extern const IID IID_IShellItemArray;
+extern const CLSID CLSID_FileOpenDialog;
+extern const CLSID CLSID_FileSaveDialog;
+
+HRESULT SHCreateItemFromParsingName(LPCWSTR pszPath, IBindCtx* pbc, REFIID riid,
+                                    void** ppv);
+
+// --- Text conversion -------------------------------------------------------
+
+constexpr UINT CP_UTF8 = 65001;
+
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags,
+                        const char* lpMultiByteStr, int cbMultiByte,
+                        LPWSTR lpWideCharStr, int cchWideChar);
+int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr,
+                        int cchWideChar, char* lpMultiByteStr, int cbMultiByte,
+                        const char* lpDefaultChar, BOOL* lpUsedDefaultChar);
+
+// --- The run-time library's heap, as the backend sees it ---------------------
+
+// Blocks of the backend's allocator. Tracked, so that tests can count what is
+// outstanding and make a chosen allocation fail.
+void* SimBackendHeapAlloc(size_t size);
+void SimBackendHeapFree(void* block);
+
+#endif  // SIM_WINDOWS_H_

@@ -1,0 +1,157 @@
+/*
+ * pkr.h - a small flat interface over the Windows Shell's common item
+ * dialogs: open one file, open several files, save a file, pick one folder,
+ * pick several folders.
+ *
+ * Threads: every call is synchronous and runs on the calling thread. On a
+ * thread, PKR_Init comes first and PKR_Quit last; every dialog operation,
+ * every path-set operation, PKR_FreePath and PKR_PathSetRelease in between
+ * run on that same thread, and every path set is released before PKR_Quit.
+ * Several threads may each run their own dialog at the same time.
+ *
+ * Texts: every text crossing this interface is NUL-terminated UTF-8. An
+ * absent (NULL) text and an empty text mean the same: the dialog keeps its
+ * own default for that setting.
+ *
+ * Errors: operations never throw. Those that can fail return a DialogResult;
+ * on Failed they have recorded one constant message that PKR_GetError yields
+ * on the same thread.
+ */
+#ifndef PKR_H_
+#define PKR_H_
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The result of every operation that can fail, held in 32 bits. Callers test
+ * for Chosen and Cancelled and treat every other value as Failed. */
+typedef enum DialogResult {
+  /* The operation failed and recorded a message. Out-values hold nothing the
+   * caller may use. */
+  Failed = 0,
+  /* Success. For a dialog: the user accepted it and the out-value holds the
+   * choice. For every other operation: its out-value, if any, is written. */
+  Chosen = 1,
+  /* Dialogs only: the user closed the dialog without accepting. Nothing is
+   * recorded and out-values hold nothing the caller may use. */
+  Cancelled = 2
+} DialogResult;
+
+/* One file type of a filter list. */
+typedef struct FilterItem {
+  /* The name shown in the dialog's file-type list. */
+  const char* name;
+  /* The extensions, separated by commas, each without a dot or wildcard,
+   * for example "png,jpg". */
+  const char* spec;
+} FilterItem;
+
+/* The window that owns a dialog. */
+typedef struct WindowHandle {
+  /* 1: handle is a window handle (HWND) and the dialog is modal to it. Every
+   * other value: no owner window. */
+  int64_t kind;
+  /* The window handle when kind is 1; otherwise not looked at. */
+  void* handle;
+} WindowHandle;
+
+/* Input of PKR_ShowOpenFile and PKR_ShowOpenFiles. The caller owns the
+ * record, its filter list and every text in it; the backend only reads them
+ * during the call. */
+typedef struct OpenFileOptions {
+  const FilterItem* filterList; /* filterCount entries; may be NULL if 0 */
+  uint32_t filterCount;
+  const char* defaultPath; /* the folder in which the dialog opens */
+  WindowHandle parentWindow;
+  const char* title;
+  const char* acceptLabel;
+  const char* cancelLabel;
+} OpenFileOptions;
+
+/* Input of PKR_ShowPickFolder and PKR_ShowPickFolders; fields as in
+ * OpenFileOptions. */
+typedef struct FolderOptions {
+  const char* defaultPath;
+  WindowHandle parentWindow;
+  const char* title;
+  const char* acceptLabel;
+  const char* cancelLabel;
+} FolderOptions;
+
+/* Input of PKR_ShowSaveFile; defaultName is put into the dialog's name box,
+ * the other fields are as in OpenFileOptions. */
+typedef struct SaveFileOptions {
+  const FilterItem* filterList;
+  uint32_t filterCount;
+  const char* defaultPath;
+  const char* defaultName;
+  WindowHandle parentWindow;
+  const char* title;
+  const char* acceptLabel;
+  const char* cancelLabel;
+} SaveFileOptions;
+
+/* The result of a multiple selection, opaque to the caller. Read it with
+ * PKR_PathSetCount and PKR_PathSetPathAt; release it exactly once with
+ * PKR_PathSetRelease. */
+typedef struct PathSetHandle* PathSet;
+
+/* Starts COM on the calling thread in a single-threaded apartment. Returns
+ * Chosen when COM is usable on the thread (also when the thread already runs
+ * COM in another model, which is then left as it is), Failed otherwise. */
+DialogResult PKR_Init(void);
+
+/* Ends what PKR_Init started on the calling thread, if it started anything. */
+void PKR_Quit(void);
+
+/* The last message recorded on the calling thread, or NULL when none was
+ * ever recorded. The text is a constant: it stays valid and is never freed.
+ * Read it right after an operation returned Failed. */
+const char* PKR_GetError(void);
+
+/* Shows the open dialog for one existing file. On Chosen, *outPath receives
+ * a new file-system path that the caller frees with PKR_FreePath; otherwise
+ * *outPath is left untouched. Blocks until the user closes the dialog. */
+DialogResult PKR_ShowOpenFile(char** outPath, const OpenFileOptions* options);
+
+/* Shows the open dialog for several existing files. On Chosen, *outPaths
+ * receives a PathSet that the caller releases with PKR_PathSetRelease. */
+DialogResult PKR_ShowOpenFiles(PathSet* outPaths,
+                               const OpenFileOptions* options);
+
+/* Shows the save dialog. On Chosen, *outPath receives a new file-system path
+ * that the caller frees with PKR_FreePath. */
+DialogResult PKR_ShowSaveFile(char** outPath, const SaveFileOptions* options);
+
+/* Shows the open dialog switched to picking one folder. On Chosen, *outPath
+ * receives the folder's desktop-absolute parsing name, freed with
+ * PKR_FreePath. */
+DialogResult PKR_ShowPickFolder(char** outPath, const FolderOptions* options);
+
+/* Shows the open dialog switched to picking several folders. On Chosen,
+ * *outPaths receives a PathSet whose paths are file-system paths. */
+DialogResult PKR_ShowPickFolders(PathSet* outPaths,
+                                 const FolderOptions* options);
+
+/* Stores the number of paths in the set in *outCount. */
+DialogResult PKR_PathSetCount(PathSet pathSet, uint32_t* outCount);
+
+/* Stores a new file-system path for the entry at index (below the count) in
+ * *outPath; the caller frees it with PKR_FreePath. The path stays valid after
+ * the set is released. */
+DialogResult PKR_PathSetPathAt(PathSet pathSet, uint32_t index, char** outPath);
+
+/* Frees a path that the backend returned. */
+void PKR_FreePath(char* path);
+
+/* Releases a path set. The set is not used afterwards. */
+void PKR_PathSetRelease(PathSet pathSet);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PKR_H_ */

@@ -1,0 +1,46 @@
+// Every message the backend records, in one table. The texts are constants
+// that live as long as the module: the backend stores a reference to one of
+// them as the last-error text and never copies or frees it.
+#ifndef PKR_MESSAGES_H_
+#define PKR_MESSAGES_H_
+
+#define PKRI_MESSAGE_TABLE(X)                                               \
+  X(kInitComFailed, "Failed to initialize COM.")                            \
+  X(kMallocFailed, "PKRi_Malloc failed.")                                   \
+  X(kSetFileTypesFailed,                                                    \
+    "Failed to set the allowable file types for the drop-down menu.")       \
+  X(kSetFileTypeIndexFailed, "Failed to set the selected file type index.") \
+  X(kSetDefaultExtensionFailed, "Failed to set default extension.")         \
+  X(kCreateDefaultFolderItemFailed,                                         \
+    "Failed to create ShellItem for setting the default path.")             \
+  X(kSetDefaultFolderFailed, "Failed to set default path.")                 \
+  X(kCreateDialogFailed, "Could not create dialog.")                        \
+  X(kGetOptionsFailed, "Failed to get options.")                            \
+  X(kSetOptionsFailed, "Failed to set options.")                            \
+  X(kSetFileNameFailed, "Failed to set default file name.")                 \
+  X(kSetTitleFailed, "Failed to set title.")                                \
+  X(kSetAcceptLabelFailed, "Failed to set accept button label.")            \
+  X(kSetCancelLabelFailed, "Failed to set cancel button label.")            \
+  X(kShowFailed, "File dialog box show failed.")                            \
+  X(kGetResultFailed, "Could not get shell item from dialog.")              \
+  X(kGetResultPathFailed,                                                   \
+    "Could not get file path from shell item returned by dialog.")          \
+  X(kGetResultsFailed, "Could not get shell items.")                        \
+  X(kGetPathCountFailed, "Could not get path count.")                       \
+  X(kGetPathItemFailed, "Could not get shell item.")                        \
+  X(kGetItemPathFailed, "Could not get file path from shell item.")
+
+namespace pkr_messages {
+
+#define PKRI_DEFINE_MESSAGE(id, text) inline constexpr char id[] = text;
+PKRI_MESSAGE_TABLE(PKRI_DEFINE_MESSAGE)
+#undef PKRI_DEFINE_MESSAGE
+
+// The whole catalogue, for tests that walk every message.
+#define PKRI_LIST_MESSAGE(id, text) id,
+inline constexpr const char* kAll[] = {PKRI_MESSAGE_TABLE(PKRI_LIST_MESSAGE)};
+#undef PKRI_LIST_MESSAGE
+
+}  // namespace pkr_messages
+
+#endif  // PKR_MESSAGES_H_

@@ -1,0 +1,28 @@
+// The binding's error path. A failing Node-API call raises a JavaScript
+// exception and the code goes on with an empty value; the first exception of
+// a call is the one its caller sees.
+#ifndef TESSALY_ERRORS_H_
+#define TESSALY_ERRORS_H_
+
+#include <napi.h>
+
+// Raises the pending exception again, or a new one from the host's account
+// of the Node-API call that just failed.
+inline void RaiseLastError(napi_env env) {
+  Napi::Error::New(env).ThrowAsJavaScriptException();
+}
+
+inline bool RaiseIfFailed(napi_env env, napi_status status) {
+  if (status == napi_ok) return false;
+  RaiseLastError(env);
+  return true;
+}
+
+// A copy, list or record that could not be allocated fails the call with an
+// Error, unless an earlier exception of the call already stands.
+inline void RaiseOutOfMemory(Napi::Env env) {
+  if (env.IsExceptionPending()) return;
+  Napi::Error::New(env, "Out of memory.").ThrowAsJavaScriptException();
+}
+
+#endif  // TESSALY_ERRORS_H_

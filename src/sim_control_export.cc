@@ -1,0 +1,219 @@
+// Test-only control of the simulated platform from JavaScript; see
+// pkr-ext/sim/sim_control.h for what each call does.
+
+#include "sim_control_export.h"
+
+#include <string>
+#include <vector>
+
+#include "host_module.h"
+#include "sim_control.h"
+
+namespace {
+
+HRESULT ToHresult(const Napi::Value& value) {
+  return static_cast<HRESULT>(value.As<Napi::Number>().Int64Value());
+}
+
+std::string OptionalString(const Napi::Value& value) {
+  return value.IsString() ? value.As<Napi::String>().Utf8Value()
+                          : std::string();
+}
+
+sim::Heap ToHeap(const Napi::Value& value) {
+  return OptionalString(value) == "binding" ? sim::Heap::Binding
+                                            : sim::Heap::Backend;
+}
+
+Napi::Array ToArray(Napi::Env env, const std::vector<std::string>& texts) {
+  Napi::Array array = Napi::Array::New(env, texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    array.Set(static_cast<uint32_t>(i), texts[i]);
+  }
+  return array;
+}
+
+// answer({kind: 'choose'|'cancel'|'fail', paths, showResult, hold, title})
+Napi::Value ScriptAnswer(const Napi::CallbackInfo& info) {
+  Napi::Object spec = info[0].As<Napi::Object>();
+  std::string kind = OptionalString(spec.Get("kind"));
+  sim::Answer answer;
+  if (kind == "choose") {
+    std::vector<std::string> paths;
+    Napi::Array list = spec.Get("paths").As<Napi::Array>();
+    for (uint32_t i = 0; i < list.Length(); ++i) {
+      paths.push_back(list.Get(i).As<Napi::String>().Utf8Value());
+    }
+    answer = sim::Choose(std::move(paths));
+  } else if (kind == "fail") {
+    answer = sim::FailShow(ToHresult(spec.Get("showResult")));
+  } else if (kind != "cancel") {
+    Napi::TypeError::New(info.Env(), "unknown answer kind")
+        .ThrowAsJavaScriptException();
+    return Napi::Value();
+  }
+  answer.hold = spec.Get("hold").ToBoolean().Value();
+  answer.title = OptionalString(spec.Get("title"));
+  sim::ScriptAnswer(std::move(answer));
+  return info.Env().Undefined();
+}
+
+Napi::Value Release(const Napi::CallbackInfo& info) {
+  sim::Release(OptionalString(info[0]));
+  return info.Env().Undefined();
+}
+
+Napi::Value Showing(const Napi::CallbackInfo& info) {
+  return Napi::Number::New(info.Env(), sim::ShowingCount());
+}
+
+Napi::Value Shown(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  std::vector<sim::ShownDialog> dialogs = sim::ShownDialogs();
+  Napi::Array result = Napi::Array::New(env, dialogs.size());
+  for (size_t i = 0; i < dialogs.size(); ++i) {
+    const sim::ShownDialog& dialog = dialogs[i];
+    Napi::Object entry = Napi::Object::New(env);
+    entry.Set("kind", dialog.kind);
+    Napi::Array types = Napi::Array::New(env, dialog.fileTypes.size());
+    for (size_t t = 0; t < dialog.fileTypes.size(); ++t) {
+      Napi::Object type = Napi::Object::New(env);
+      type.Set("name", dialog.fileTypes[t].name);
+      type.Set("pattern", dialog.fileTypes[t].pattern);
+      types.Set(static_cast<uint32_t>(t), type);
+    }
+    entry.Set("fileTypes", types);
+    entry.Set("fileTypeIndex", dialog.fileTypeIndex);
+    entry.Set("defaultExtension",
+              dialog.hasDefaultExtension
+                  ? Napi::Value(Napi::String::New(env, dialog.defaultExtension))
+                  : env.Null());
+    entry.Set("defaultFolder", dialog.defaultFolder);
+    entry.Set("fileName", dialog.hasFileName ? Napi::Value(Napi::String::New(
+                                                   env, dialog.fileName))
+                                             : env.Null());
+    entry.Set("options", static_cast<double>(dialog.options));
+    entry.Set("title", dialog.title);
+    entry.Set("okLabel", dialog.okLabel);
+    entry.Set("cancelLabel", dialog.cancelLabel);
+    entry.Set("owner", static_cast<double>(dialog.owner));
+    result.Set(static_cast<uint32_t>(i), entry);
+  }
+  return result;
+}
+
+Napi::Value Journal(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  std::vector<sim::Call> calls = sim::Journal();
+  Napi::Array result = Napi::Array::New(env, calls.size());
+  for (size_t i = 0; i < calls.size(); ++i) {
+    Napi::Object entry = Napi::Object::New(env);
+    entry.Set("thread", calls[i].thread);
+    entry.Set("object", calls[i].object);
+    entry.Set("operation", calls[i].operation);
+    entry.Set("args", ToArray(env, calls[i].args));
+    entry.Set("result", sim::DescribeResult(calls[i].result));
+    entry.Set("text", sim::Describe(calls[i]));
+    result.Set(static_cast<uint32_t>(i), entry);
+  }
+  return result;
+}
+
+Napi::Value Audit(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  sim::Audit audit = sim::TakeAudit();
+  std::string problems;
+  bool clean = sim::AuditIsClean(audit, &problems);
+  Napi::Object result = Napi::Object::New(env);
+  result.Set("liveObjects", audit.liveObjects);
+  result.Set("coTaskMemBlocks", audit.coTaskMemBlocks);
+  result.Set("backendHeapBlocks", audit.backendHeapBlocks);
+  result.Set("bindingHeapBlocks", audit.bindingHeapBlocks);
+  Napi::Array apartments = Napi::Array::New(env, audit.apartments.size());
+  for (size_t i = 0; i < audit.apartments.size(); ++i) {
+    Napi::Object apartment = Napi::Object::New(env);
+    apartment.Set("thread", audit.apartments[i].thread);
+    apartment.Set("starts", audit.apartments[i].starts);
+    apartment.Set("ends", audit.apartments[i].ends);
+    apartment.Set("changedMode", audit.apartments[i].changedMode);
+    apartments.Set(static_cast<uint32_t>(i), apartment);
+  }
+  result.Set("apartments", apartments);
+  result.Set("violations", ToArray(env, audit.violations));
+  result.Set("clean", clean);
+  result.Set("problems", problems);
+  return result;
+}
+
+Napi::Value Reset(const Napi::CallbackInfo& info) {
+  sim::Reset();
+  return info.Env().Undefined();
+}
+
+Napi::Value FailCall(const Napi::CallbackInfo& info) {
+  sim::FailCall(OptionalString(info[0]),
+                info[1].As<Napi::Number>().Int32Value(), ToHresult(info[2]));
+  return info.Env().Undefined();
+}
+
+Napi::Value FailAllocation(const Napi::CallbackInfo& info) {
+  sim::FailAllocation(ToHeap(info[0]), info[1].As<Napi::Number>().Int32Value());
+  return info.Env().Undefined();
+}
+
+Napi::Value AllocationCount(const Napi::CallbackInfo& info) {
+  return Napi::Number::New(info.Env(), sim::AllocationCount(ToHeap(info[0])));
+}
+
+Napi::Value WithholdFileDialog2(const Napi::CallbackInfo& info) {
+  sim::WithholdFileDialog2(info[0].ToBoolean().Value());
+  return info.Env().Undefined();
+}
+
+Napi::Value SetParsingResult(const Napi::CallbackInfo& info) {
+  sim::SetParsingResult(OptionalString(info[0]), ToHresult(info[1]));
+  return info.Env().Undefined();
+}
+
+// The host-module decision with look-ups that a test chooses:
+// resolveHostModule(notification, libraryName, libnodeLoaded) gives
+// 'libnode', 'main' or null.
+char g_libnode;
+char g_mainExecutable;
+void* FakeLibnode() { return &g_libnode; }
+void* NoLibnode() { return nullptr; }
+void* FakeMainExecutable() { return &g_mainExecutable; }
+
+Napi::Value ResolveHost(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  std::string name = OptionalString(info[1]);
+  void* module =
+      ResolveHostModule(info[0].As<Napi::Number>().Uint32Value(),
+                        info[1].IsString() ? name.c_str() : nullptr,
+                        info[2].ToBoolean().Value() ? FakeLibnode : NoLibnode,
+                        FakeMainExecutable);
+  if (module == &g_libnode) return Napi::String::New(env, "libnode");
+  if (module == &g_mainExecutable) return Napi::String::New(env, "main");
+  return env.Null();
+}
+
+}  // namespace
+
+void RegisterSimControl(Napi::Env env, Napi::Object exports) {
+  Napi::Object control = Napi::Object::New(env);
+  control.Set("reset", Napi::Function::New(env, Reset));
+  control.Set("answer", Napi::Function::New(env, ScriptAnswer));
+  control.Set("release", Napi::Function::New(env, Release));
+  control.Set("showing", Napi::Function::New(env, Showing));
+  control.Set("shown", Napi::Function::New(env, Shown));
+  control.Set("journal", Napi::Function::New(env, Journal));
+  control.Set("audit", Napi::Function::New(env, Audit));
+  control.Set("failCall", Napi::Function::New(env, FailCall));
+  control.Set("failAllocation", Napi::Function::New(env, FailAllocation));
+  control.Set("allocationCount", Napi::Function::New(env, AllocationCount));
+  control.Set("withholdFileDialog2",
+              Napi::Function::New(env, WithholdFileDialog2));
+  control.Set("setParsingResult", Napi::Function::New(env, SetParsingResult));
+  control.Set("resolveHostModule", Napi::Function::New(env, ResolveHost));
+  exports.Set("__sim", control);
+}

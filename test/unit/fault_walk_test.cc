@@ -1,0 +1,312 @@
+// For each dialog operation, a successful call's journal is walked and each
+// platform call, then each allocation, is made to fail in turn: every case
+// must end with the message of the step that failed (or go on where the
+// failure is not decisive) and leave nothing behind.
+
+#include <set>
+#include <thread>
+
+#include "test_support.h"
+
+namespace {
+
+const std::vector<FilterItem> kFilters = {{"Images", "png,jpg"},
+                                          {"Text", "txt"}};
+
+struct Outcome {
+  DialogResult initResult = Failed;
+  std::string initMessage;
+  DialogResult result = Failed;
+  std::string message;
+  std::vector<std::string> paths;
+  std::string lastError;  // the thread's last-error text at the end
+};
+
+struct Scenario {
+  const char* name;
+  bool pathSet;      // the result is read through a path set
+  int textSettings;  // texts given, each a copy whose failure is not decisive
+  uint32_t filterCount;
+  std::vector<std::string> chosen;
+  void (*run)(Outcome* outcome);
+};
+
+// Reads a path set as the binding does: a count or path that cannot be read
+// fails the call with its message.
+void TakeSet(PathSet set, Outcome* outcome) {
+  uint32_t count = 0;
+  if (PKR_PathSetCount(set, &count) != Chosen) {
+    outcome->result = Failed;
+    outcome->message = LastError();
+  }
+  for (uint32_t i = 0; outcome->result == Chosen && i < count; ++i) {
+    char* path = nullptr;
+    if (PKR_PathSetPathAt(set, i, &path) != Chosen) {
+      outcome->result = Failed;
+      outcome->message = LastError();
+      outcome->paths.clear();  // the call is rejected as a whole
+      break;
+    }
+    outcome->paths.push_back(path);
+    PKR_FreePath(path);
+  }
+  PKR_PathSetRelease(set);
+}
+
+void TakePath(char* path, Outcome* outcome) {
+  outcome->paths.push_back(path);
+  PKR_FreePath(path);
+}
+
+void Finish(DialogResult result, Outcome* outcome) {
+  outcome->result = result;
+  if (result == Failed) outcome->message = LastError();
+}
+
+const Scenario kScenarios[] = {
+    {"PKR_ShowOpenFile",
+     false,
+     4,
+     2,
+     {"C:\\Users\\Public\\a.png"},
+     [](Outcome* outcome) {
+       OpenFileOptions options = OpenOptions(kFilters, "C:/Users/Public",
+                                             "Title", "Accept", "Cancel");
+       char* path = nullptr;
+       Finish(PKR_ShowOpenFile(&path, &options), outcome);
+       if (outcome->result == Chosen) TakePath(path, outcome);
+     }},
+    {"PKR_ShowOpenFiles",
+     true,
+     4,
+     2,
+     {"C:\\a.png", "C:\\b.txt"},
+     [](Outcome* outcome) {
+       OpenFileOptions options = OpenOptions(kFilters, "C:/Users/Public",
+                                             "Title", "Accept", "Cancel");
+       PathSet set = nullptr;
+       Finish(PKR_ShowOpenFiles(&set, &options), outcome);
+       if (outcome->result == Chosen) TakeSet(set, outcome);
+     }},
+    {"PKR_ShowSaveFile",
+     false,
+     5,
+     2,
+     {"C:\\Users\\Public\\report.png"},
+     [](Outcome* outcome) {
+       SaveFileOptions options = SaveOptions(
+           kFilters, "C:/Users/Public", "report", "Title", "Accept", "Cancel");
+       char* path = nullptr;
+       Finish(PKR_ShowSaveFile(&path, &options), outcome);
+       if (outcome->result == Chosen) TakePath(path, outcome);
+     }},
+    {"PKR_ShowPickFolder",
+     false,
+     4,
+     0,
+     {"C:\\Users"},
+     [](Outcome* outcome) {
+       FolderOptions options =
+           FolderOpts("C:/Users/Public", "Title", "Accept", "Cancel");
+       char* path = nullptr;
+       Finish(PKR_ShowPickFolder(&path, &options), outcome);
+       if (outcome->result == Chosen) TakePath(path, outcome);
+     }},
+    {"PKR_ShowPickFolders",
+     true,
+     4,
+     0,
+     {"C:\\one", "C:\\two"},
+     [](Outcome* outcome) {
+       FolderOptions options =
+           FolderOpts("C:/Users/Public", "Title", "Accept", "Cancel");
+       PathSet set = nullptr;
+       Finish(PKR_ShowPickFolders(&set, &options), outcome);
+       if (outcome->result == Chosen) TakeSet(set, outcome);
+     }},
+};
+
+// One call as a dialog job makes it, on a thread of its own: PKR_Init (its
+// outcome noted, not decisive), the operation, its result, PKR_Quit.
+Outcome RunCase(const Scenario& scenario) {
+  sim::ScriptAnswer(sim::Choose(scenario.chosen));
+  Outcome outcome;
+  std::thread thread([&] {
+    outcome.initResult = PKR_Init();
+    if (outcome.initResult == Failed) outcome.initMessage = LastError();
+    scenario.run(&outcome);
+    outcome.lastError = LastError();
+    PKR_Quit();
+  });
+  thread.join();
+  return outcome;
+}
+
+// The message a failing platform call must leave; empty where the call's
+// failure is not a failure of the operation.
+std::string ExpectedMessage(const sim::Call& call, const Scenario& scenario) {
+  const std::string& op = call.operation;
+  if (op == "CoInitializeEx") return "Could not create dialog.";  // no COM
+  if (op == "CoCreateInstance") return "Could not create dialog.";
+  if (op == "SetFileTypes") {
+    return "Failed to set the allowable file types for the drop-down menu.";
+  }
+  if (op == "SetFileTypeIndex") {
+    return "Failed to set the selected file type index.";
+  }
+  if (op == "SetDefaultExtension") return "Failed to set default extension.";
+  if (op == "SHCreateItemFromParsingName") {
+    return "Failed to create ShellItem for setting the default path.";
+  }
+  if (op == "SetDefaultFolder") return "Failed to set default path.";
+  if (op == "SetFileName") return "Failed to set default file name.";
+  if (op == "GetOptions") return "Failed to get options.";
+  if (op == "SetOptions") return "Failed to set options.";
+  if (op == "SetTitle") return "Failed to set title.";
+  if (op == "SetOkButtonLabel") return "Failed to set accept button label.";
+  if (op == "QueryInterface") return "";  // the cancel label is skipped
+  if (op == "SetCancelButtonLabel") return "Failed to set cancel button label.";
+  if (op == "Show") return "File dialog box show failed.";
+  if (op == "GetResult") return "Could not get shell item from dialog.";
+  if (op == "GetResults") return "Could not get shell items.";
+  if (op == "GetCount") return "Could not get path count.";
+  if (op == "GetItemAt") return "Could not get shell item.";
+  if (op == "GetDisplayName") {
+    return scenario.pathSet
+               ? "Could not get file path from shell item."
+               : "Could not get file path from shell item returned by dialog.";
+  }
+  ADD_FAILURE() << "no expectation for " << op;
+  return "";
+}
+
+void ExpectClean(const std::string& context) {
+  std::string problems;
+  EXPECT_TRUE(sim::AuditIsClean(sim::TakeAudit(), &problems))
+      << context << ": " << problems;
+}
+
+// Walks every platform call of a successful call; adds each message seen.
+void WalkPlatformFaults(const Scenario& scenario, std::set<std::string>* seen) {
+  sim::Reset();
+  Outcome baseline = RunCase(scenario);
+  ASSERT_EQ(baseline.result, Chosen) << baseline.message;
+  ASSERT_EQ(baseline.paths, scenario.chosen);
+  std::vector<sim::Call> journal = sim::Journal();
+
+  std::map<std::string, int> occurrences;
+  for (const sim::Call& call : journal) {
+    if (call.operation == "AddRef" || call.operation == "Release" ||
+        call.operation == "CoUninitialize") {
+      continue;
+    }
+    int nth = ++occurrences[call.operation];
+    std::string context = std::string(scenario.name) + ", failing " +
+                          sim::Describe(call) + " #" + std::to_string(nth);
+    sim::Reset();
+    sim::FailCall(call.operation, nth, E_FAIL);
+    Outcome outcome = RunCase(scenario);
+    std::string expected = ExpectedMessage(call, scenario);
+    if (expected.empty()) {
+      EXPECT_EQ(outcome.result, Chosen) << context;
+      EXPECT_EQ(outcome.paths, scenario.chosen) << context;
+    } else {
+      EXPECT_EQ(outcome.result, Failed) << context;
+      EXPECT_EQ(outcome.message, expected) << context;
+      EXPECT_TRUE(outcome.paths.empty()) << context;
+      seen->insert(outcome.message);
+    }
+    if (call.operation == "CoInitializeEx") {
+      EXPECT_EQ(outcome.initMessage, "Failed to initialize COM.") << context;
+      seen->insert(outcome.initMessage);
+    }
+    ExpectClean(context);
+  }
+}
+
+// The texts the user saw; a copy that failed leaves exactly one of them out.
+std::vector<std::string> SeenTexts(const sim::ShownDialog& dialog) {
+  return {dialog.defaultFolder, dialog.fileName, dialog.title, dialog.okLabel,
+          dialog.cancelLabel};
+}
+
+void WalkAllocationFaults(const Scenario& scenario,
+                          std::set<std::string>* seen) {
+  sim::Reset();
+  Outcome baseline = RunCase(scenario);
+  ASSERT_EQ(baseline.result, Chosen);
+  int allocations = sim::AllocationCount(sim::Heap::Backend);
+  std::vector<std::string> baselineTexts = SeenTexts(sim::ShownDialogs()[0]);
+  ASSERT_GT(allocations, 0);
+
+  int notDecisive = 0;
+  for (int k = 1; k <= allocations; ++k) {
+    std::string context =
+        std::string(scenario.name) + ", allocation " + std::to_string(k);
+    sim::Reset();
+    sim::FailAllocation(sim::Heap::Backend, k);
+    Outcome outcome = RunCase(scenario);
+    EXPECT_EQ(outcome.lastError, "PKRi_Malloc failed.") << context;
+    if (outcome.result == Chosen) {
+      // An input text that could not be copied: the dialog went on without
+      // that one setting.
+      ++notDecisive;
+      EXPECT_EQ(outcome.paths, scenario.chosen) << context;
+      std::vector<std::string> texts = SeenTexts(sim::ShownDialogs().at(0));
+      int missing = 0;
+      for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i] != baselineTexts[i]) {
+          ++missing;
+          EXPECT_EQ(texts[i], "") << context;
+        }
+      }
+      EXPECT_EQ(missing, 1) << context;
+    } else {
+      EXPECT_EQ(outcome.result, Failed) << context;
+      seen->insert(outcome.message);
+      // A failed copy of the filter list stops the call before any dialog.
+      if (k <= 1 + 2 * static_cast<int>(scenario.filterCount) &&
+          scenario.filterCount > 0) {
+        EXPECT_EQ(CountCalls("CoCreateInstance"), 0) << context;
+      }
+    }
+    ExpectClean(context);
+  }
+  EXPECT_EQ(notDecisive, scenario.textSettings) << scenario.name;
+}
+
+// Names a scenario in test output instead of its bytes.
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+  *out << scenario.name;
+}
+
+class FaultWalkTest : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(FaultWalkTest, EachPlatformCallFailingInTurn) {
+  std::set<std::string> seen;
+  WalkPlatformFaults(GetParam(), &seen);
+}
+
+TEST_P(FaultWalkTest, EachAllocationFailingInTurn) {
+  std::set<std::string> seen;
+  WalkAllocationFaults(GetParam(), &seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllDialogs, FaultWalkTest, ::testing::ValuesIn(kScenarios),
+    [](const ::testing::TestParamInfo<Scenario>& info) {
+      return std::string(info.param.name).substr(4);  // without "PKR_"
+    });
+
+TEST(CatalogueTest, EveryMessageIsProducedByTheFailureThatCausesIt) {
+  std::set<std::string> seen;
+  for (const Scenario& scenario : kScenarios) {
+    WalkPlatformFaults(scenario, &seen);
+    WalkAllocationFaults(scenario, &seen);
+  }
+  std::set<std::string> catalogue(std::begin(pkr_messages::kAll),
+                                  std::end(pkr_messages::kAll));
+  EXPECT_EQ(seen, catalogue);
+}
+
+}  // namespace
