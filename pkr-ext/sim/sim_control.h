@@ -29,7 +29,8 @@ struct Answer {
   enum class Kind { Choose, Cancel, Fail };
   Kind kind = Kind::Cancel;
   // Kind::Choose: the chosen items, as UTF-8 paths. A path that starts with
-  // "::" stands for an item with no file-system path.
+  // "::" stands for an item with no file-system path. With none, the dialog
+  // has no single result and an empty array of results.
   std::vector<std::string> paths;
   // Kind::Fail: what Show returns.
   HRESULT showResult = E_FAIL;

@@ -349,10 +349,12 @@ class Dialog final : public SimObject {
                        state.held.end());
     }
     results_.clear();
+    hasResults_ = false;
     switch (answer.kind) {
       case Answer::Kind::Choose:
         hr = S_OK;
         results_ = answer.paths;
+        hasResults_ = true;
         if (results_.size() > 1 &&
             (shown_.options & FOS_ALLOWMULTISELECT) == 0) {
           AddViolation(name() +
@@ -380,7 +382,8 @@ class Dialog final : public SimObject {
   }
   HRESULT GetResults(IShellItemArray** items) {
     return Set("GetResults", {}, [&] {
-      if (results_.empty()) return E_UNEXPECTED;
+      // An accepted choice of nothing gives an empty array.
+      if (!hasResults_) return E_UNEXPECTED;
       *items = new ItemArray(results_);
       return S_OK;
     });
@@ -418,6 +421,7 @@ class Dialog final : public SimObject {
   ShownDialog shown_;
   Item* defaultFolder_ = nullptr;
   std::vector<std::string> results_;
+  bool hasResults_ = false;  // the user accepted the dialog
 };
 
 template <class I>
