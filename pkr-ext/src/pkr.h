@@ -9,9 +9,10 @@
  * run on that same thread, and every path set is released before PKR_Quit.
  * Several threads may each run their own dialog at the same time.
  *
- * Texts: every text crossing this interface is NUL-terminated UTF-8. An
- * absent (NULL) text and an empty text mean the same: the dialog keeps its
- * own default for that setting.
+ * Texts: every text crossing this interface is NUL-terminated UTF-8. In the
+ * option records an absent (NULL) text and an empty text mean the same: the
+ * dialog keeps its own default for that setting. Both texts of a FilterItem
+ * must be present.
  *
  * Errors: operations never throw. Those that can fail return a DialogResult;
  * on Failed they have recorded one constant message that PKR_GetError yields
@@ -40,7 +41,7 @@ typedef enum DialogResult {
   Cancelled = 2
 } DialogResult;
 
-/* One file type of a filter list. */
+/* One file type of a filter list; both texts must be present. */
 typedef struct FilterItem {
   /* The name shown in the dialog's file-type list. */
   const char* name;
