@@ -170,6 +170,11 @@ Napi::Value WithholdFileDialog2(const Napi::CallbackInfo& info) {
   return info.Env().Undefined();
 }
 
+Napi::Value SetRecording(const Napi::CallbackInfo& info) {
+  sim::SetRecording(info[0].ToBoolean().Value());
+  return info.Env().Undefined();
+}
+
 Napi::Value SetParsingResult(const Napi::CallbackInfo& info) {
   sim::SetParsingResult(OptionalString(info[0]), ToHresult(info[1]));
   return info.Env().Undefined();
@@ -214,6 +219,7 @@ void RegisterSimControl(Napi::Env env, Napi::Object exports) {
   control.Set("withholdFileDialog2",
               Napi::Function::New(env, WithholdFileDialog2));
   control.Set("setParsingResult", Napi::Function::New(env, SetParsingResult));
+  control.Set("setRecording", Napi::Function::New(env, SetRecording));
   control.Set("resolveHostModule", Napi::Function::New(env, ResolveHost));
   exports.Set("__sim", control);
 }

@@ -110,6 +110,9 @@ struct Call {
   HRESULT result = S_OK;  // S_OK for calls that return no HRESULT
 };
 std::vector<Call> Journal();
+// Stops (or resumes) keeping the journal and what each dialog showed, for
+// long runs that must not grow; faults, answers and audits work as before.
+void SetRecording(bool record);
 // One call as text: `dialog#1 SetTitle("Pick") -> S_OK`.
 std::string Describe(const Call& call);
 // An HRESULT by its name where it has one, else in hex.

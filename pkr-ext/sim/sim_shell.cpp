@@ -336,7 +336,7 @@ class Dialog final : public SimObject {
       return hr;
     }
     shown_.owner = reinterpret_cast<uintptr_t>(owner);
-    state.shown.push_back(shown_);
+    if (state.recording) state.shown.push_back(shown_);
     Answer answer = TakeAnswer(shown_.title);
     if (answer.hold) {
       HeldDialog held{shown_.title};

@@ -46,6 +46,7 @@ HRESULT TakeFault(const std::string& operation) {
 
 void Record(const std::string& object, const std::string& operation,
             std::vector<std::string> args, HRESULT result) {
+  if (!GetState().recording) return;
   GetState().journal.push_back(
       Call{CurrentThread(), object, operation, std::move(args), result});
 }
@@ -109,6 +110,7 @@ void Reset() {
   auto lock = LockState();
   detail::State& state = GetState();
   ++state.generation;
+  state.recording = true;
   state.journal.clear();
   state.callCounts.clear();
   state.faults.clear();
@@ -153,6 +155,11 @@ int AllocationCount(Heap heap) {
 void WithholdFileDialog2(bool withhold) {
   auto lock = LockState();
   GetState().withholdDialog2 = withhold;
+}
+
+void SetRecording(bool record) {
+  auto lock = LockState();
+  GetState().recording = record;
 }
 
 std::vector<Call> Journal() {

@@ -35,6 +35,7 @@ struct HeldDialog {
 
 struct State {
   int generation = 1;  // advanced by Reset
+  bool recording = true;
   std::vector<Call> journal;
   std::map<std::string, int> callCounts;
   std::map<std::string, std::map<int, HRESULT>> faults;

@@ -1,0 +1,136 @@
+'use strict';
+// The main job: builds what it needs and runs the scripts in examples/,
+// which call all five functions, against real dialogs.
+//
+//   npm run demo
+//
+// On Windows the examples run in this node and show the Shell's dialogs. On
+// Linux they run in the Windows node.exe under Wine: with a display (DISPLAY
+// set) you answer the dialogs yourself; without one a virtual display is
+// started, each dialog is answered like a user would, and a screenshot of
+// each is saved under build/demo/.
+
+const { execFileSync, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+
+const ROOT = path.resolve(__dirname, '..');
+const DEMO_DIR = path.join(ROOT, 'build', 'demo');
+const FILES_DIR = path.join(DEMO_DIR, 'files');
+
+// Each example, the title of its dialog and what the automatic user does.
+const EXAMPLES = [
+  { script: 'pick-file.js', title: 'Open a picture or a note',
+    answer: { type: 'holiday.png' } },
+  { script: 'pick-files.js', title: 'Choose the notes to merge',
+    answer: { type: '"notes.txt" "todo.md"' } },
+  { script: 'pick-directory.js', title: 'Where should the export go?',
+    answer: { typeFolder: 'Exports' } },
+  { script: 'pick-directories.js', title: 'Folders to watch',
+    answer: { typeFolder: 'Photos' } },
+  { script: 'save-file.js', title: 'Save the report as',
+    answer: { accept: true } },
+];
+
+function run(command, args, options = {}) {
+  console.log(`$ ${[command, ...args].join(' ')}`);
+  execFileSync(command, args, { cwd: ROOT, stdio: 'inherit', ...options });
+}
+
+// The first comment line of an example says what it does.
+function describe(script) {
+  const text = fs.readFileSync(path.join(ROOT, 'examples', script), 'utf8');
+  return text.match(/^\/\/ (.*)$/m)[1];
+}
+
+function makeSampleFiles() {
+  fs.rmSync(FILES_DIR, { recursive: true, force: true });
+  for (const folder of ['Exports', 'Photos']) {
+    fs.mkdirSync(path.join(FILES_DIR, folder), { recursive: true });
+  }
+  for (const file of ['holiday.png', 'notes.txt', 'todo.md']) {
+    fs.writeFileSync(path.join(FILES_DIR, file), `${file}\n`);
+  }
+}
+
+function runOnWindows() {
+  makeSampleFiles();
+  for (const { script } of EXAMPLES) {
+    console.log(`\n== examples/${script}: ${describe(script)}`);
+    spawnSync(process.execPath, [path.join('examples', script), FILES_DIR],
+      { cwd: ROOT, stdio: 'inherit' });
+  }
+}
+
+async function answerLikeAUser(xdo, example, name) {
+  const { toWindowsPath } = require('./wine/wine-session');
+  const id = await xdo.waitForWindow(example.title, { timeoutMs: 60000 });
+  await xdo.sync(id);
+  const shot = await xdo.screenshot(id, name, DEMO_DIR);
+  const { answer } = example;
+  if (answer.accept) {
+    await xdo.focus(id);
+  } else {
+    const text = answer.typeFolder
+      ? toWindowsPath(path.join(FILES_DIR, answer.typeFolder)) : answer.type;
+    console.log(`   (the user types ${text} and presses Return)`);
+    await xdo.typeIntoNameBox(id, text);
+  }
+  await xdo.key('Return');
+  return shot;
+}
+
+async function runUnderWine() {
+  const { startSession, toWindowsPath } = require('./wine/wine-session');
+  const { createXdo } = require('./wine/xdo');
+  const display = process.env.DISPLAY;
+  makeSampleFiles();
+  const session = await startSession({ display,
+    log: (text) => console.log(`# ${text}`) });
+  const xdo = createXdo(session);
+  try {
+    for (const example of EXAMPLES) {
+      const name = path.basename(example.script, '.js');
+      console.log(`\n== examples/${example.script}: ${describe(example.script)}`);
+      const running = session.runNode(path.join(ROOT, 'examples', example.script),
+        [toWindowsPath(FILES_DIR)], { name: `demo-${name}`,
+          timeoutMs: display ? 30 * 60 * 1000 : 120000 });
+      if (display) {
+        console.log(`   answer the dialog "${example.title}" on ${display}`);
+      } else {
+        const shot = await answerLikeAUser(xdo, example, name);
+        console.log(`   screenshot: ${path.relative(ROOT, shot)}`);
+      }
+      const result = await running.done;
+      for (const text of [result.stdout, result.stderr]) {
+        if (text.trim()) console.log(text.trimEnd().replace(/^/gm, '   '));
+      }
+    }
+  } finally {
+    await session.end();
+  }
+}
+
+async function main() {
+  if (process.platform === 'win32') {
+    if (!fs.existsSync(path.join(ROOT, 'build', 'Release', 'tessaly.node')) &&
+        !fs.existsSync(path.join(ROOT, 'prebuilds', 'win32-x64', 'tessaly.node'))) {
+      throw new Error('no module: build it on Linux (npm run build:prebuilt)');
+    }
+    runOnWindows();
+    return;
+  }
+  run(path.join('scripts', 'setup-system.sh'), []);
+  if (!fs.existsSync(path.join(ROOT, 'node_modules', 'node-addon-api'))) {
+    run('npm', ['ci', '--no-audit', '--no-fund']);
+  }
+  run(path.join('scripts', 'fetch-node-win.sh'), []);
+  run('npm', ['run', '-s', 'build:windows']);
+  fs.mkdirSync(DEMO_DIR, { recursive: true });
+  await runUnderWine();
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exitCode = 1;
+});

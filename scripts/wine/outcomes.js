@@ -1,0 +1,61 @@
+'use strict';
+// Follows the JSON-lines outcomes file that scenario-runner.js appends to
+// inside node.exe, so that the driver can wait for each event in turn.
+
+const fs = require('node:fs');
+
+const POLL_MS = 50;
+
+// `processDone` is the promise of the node.exe run: once it has settled and
+// the file holds no matching event, waiting stops with the run's output.
+function followOutcomes(file, processDone, { timeoutMs = 60000 } = {}) {
+  const seen = [];
+  let consumed = 0;  // bytes of the file already parsed
+  let exited = null;
+  processDone.then((result) => { exited = result; },
+    (error) => { exited = { error }; });
+
+  function readNew() {
+    let text;
+    try {
+      text = fs.readFileSync(file, 'utf8');
+    } catch {
+      return;  // not written yet
+    }
+    const end = text.lastIndexOf('\n') + 1;  // whole lines only
+    for (const line of text.slice(consumed, end).split('\n')) {
+      if (line) seen.push(JSON.parse(line));
+    }
+    consumed = end;
+  }
+
+  // The first event (of all seen so far) that matches, once it is there.
+  async function next(predicate) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      readNew();
+      const found = seen.find(predicate);
+      if (found) return found;
+      const failure = seen.find((e) =>
+        ['load-failed', 'crashed', 'watchdog'].includes(e.event));
+      if (failure) throw new Error(`node.exe: ${JSON.stringify(failure)}`);
+      if (exited) {
+        readNew();
+        const late = seen.find(predicate);
+        if (late) return late;
+        throw new Error(`node.exe ended (${JSON.stringify(exited.code ??
+          exited.error?.message)}) before the awaited event; stderr:\n` +
+          `${exited.stderr ?? ''}`);
+      }
+      if (Date.now() > deadline) {
+        throw new Error(`no awaited event within ${timeoutMs} ms; seen: ` +
+          JSON.stringify(seen.slice(-3)));
+      }
+      await new Promise((resolve) => setTimeout(resolve, POLL_MS));
+    }
+  }
+
+  return { next, seen };
+}
+
+module.exports = { followOutcomes };

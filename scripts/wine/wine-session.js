@@ -1,0 +1,422 @@
+'use strict';
+// One end-to-end session: a private Xvfb display, a private Wine prefix and
+// one persistent wineserver, ended together — also when the run fails or
+// the process is interrupted.
+
+const { spawn, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+
+const ROOT = path.resolve(__dirname, '..', '..');
+const BUILD = path.join(ROOT, 'build');
+const PREFIX = path.join(BUILD, 'wine-prefix');
+const NODE_EXE = path.join(BUILD, 'node-win', 'node.exe');
+const E2E_DIR = path.join(BUILD, 'e2e');
+const LOG_DIR = path.join(E2E_DIR, 'logs');
+const LOCK_FILE = path.join(E2E_DIR, 'session.json');
+// Written last when the prefix is made; bump PREFIX_SETUP when the settings
+// below change so that existing prefixes are set up again.
+const PREFIX_MARKER = path.join(PREFIX, '.tessaly-prefix.json');
+const PREFIX_SETUP = 1;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// A Linux path as Wine shows it: drive Z: is the Linux root.
+function toWindowsPath(linuxPath) {
+  return 'Z:' + path.resolve(linuxPath).replace(/\//g, '\\');
+}
+
+// Zombies count as dead: a killed child stays in the table until reaped.
+function isAlive(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+// Live processes started with this prefix (Wine passes WINEPREFIX on to
+// every process it starts, node.exe and winedevice.exe included).
+function processesOfPrefix() {
+  const found = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry) || !isAlive(entry)) continue;
+    let environ;
+    try {
+      environ = fs.readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
+    } catch {
+      continue;
+    }
+    if (environ.includes(`WINEPREFIX=${PREFIX}`)) {
+      const args = commandLine(entry).join(' ').trim();
+      found.push({ pid: Number(entry), args });
+    }
+  }
+  return found;
+}
+
+function commandLine(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+  } catch {
+    return [];
+  }
+}
+
+// Runs a tool to completion; throws with its output when it fails.
+function runChecked(cmd, args, env, timeoutMs = 120000) {
+  const r = spawnSync(cmd, args, {
+    env,
+    encoding: 'utf8',
+    stdio: ['ignore', 'pipe', 'pipe'],
+    timeout: timeoutMs,
+  });
+  if (r.error && r.error.code === 'ENOENT') {
+    throw new Error(`${cmd} not found: run scripts/setup-system.sh`);
+  }
+  if (r.error || r.status !== 0) {
+    throw new Error(
+      `${cmd} ${args.join(' ')} failed (status ${r.status}, ` +
+        `${r.error ? r.error.message : 'signal ' + r.signal}):\n` +
+        `${r.stdout}${r.stderr}`,
+    );
+  }
+  return r.stdout;
+}
+
+// Fails loudly, naming the fix, when a tool of the e2e level is missing.
+function requireTools() {
+  const dirs = (process.env.PATH || '').split(':').filter(Boolean);
+  const found = (cmd) => dirs.some((dir) => {
+    try {
+      fs.accessSync(path.join(dir, cmd), fs.constants.X_OK);
+      return true;
+    } catch {
+      return false;
+    }
+  });
+  const missing = ['wine', 'wineserver', 'wineboot', 'Xvfb', 'xdotool',
+    'xmodmap', 'import'].filter((cmd) => !found(cmd));
+  if (missing.length > 0) {
+    throw new Error(
+      `missing ${missing.join(', ')}: run scripts/setup-system.sh`);
+  }
+}
+
+function baseEnv() {
+  const env = { ...process.env };
+  delete env.WAYLAND_DISPLAY;
+  return Object.assign(env, {
+    WINEPREFIX: PREFIX,
+    WINEARCH: 'win64',
+    WINEDEBUG: '-all',
+    // No Mono/Gecko installer windows while the prefix is made, and no
+    // menu entries written into the user's home.
+    WINEDLLOVERRIDES: 'mscoree,mshtml=;winemenubuilder.exe=d',
+  });
+}
+
+// Makes the prefix once (or updates it after a Wine upgrade). Runs before the
+// session's wineserver starts, with Wine's own short-lived servers.
+function ensurePrefix(env, log) {
+  const wineVersion = runChecked('wine', ['--version'], env).trim();
+  let marker = null;
+  try {
+    marker = JSON.parse(fs.readFileSync(PREFIX_MARKER, 'utf8'));
+  } catch {}
+  if (marker && marker.wine === wineVersion && marker.setup === PREFIX_SETUP) {
+    return;
+  }
+
+  if (!marker) {
+    // No marker: a half-made prefix from an interrupted set-up; start over.
+    log(`creating Wine prefix ${PREFIX}`);
+    fs.rmSync(PREFIX, { recursive: true, force: true });
+    fs.mkdirSync(BUILD, { recursive: true });
+    runChecked('wineboot', ['-i'], env);
+  } else if (marker.wine !== wineVersion) {
+    log(`updating Wine prefix ${PREFIX} for ${wineVersion}`);
+    runChecked('wineboot', ['-u'], env);
+  }
+  // node 20 refuses Windows 7, Wine's default version.
+  runChecked('wine', ['winecfg', '/v', 'win10'], env);
+  // Unmanaged windows close at once and get a Wine-drawn title bar.
+  runChecked('wine', ['reg', 'add', 'HKCU\\Software\\Wine\\X11 Driver',
+    '/v', 'Managed', '/t', 'REG_SZ', '/d', 'N', '/f'], env);
+  // A crash ends the process instead of waiting on a crash window.
+  runChecked('wine', ['reg', 'add', 'HKCU\\Software\\Wine\\WineDbg',
+    '/v', 'ShowCrashDialog', '/t', 'REG_DWORD', '/d', '0', '/f'], env);
+  const query = (key, name) =>
+    runChecked('wine', ['reg', 'query', key, '/v', name], env);
+  const version = runChecked('wine', ['winecfg', '/v'], env).trim();
+  const managed = query('HKCU\\Software\\Wine\\X11 Driver', 'Managed');
+  const crash = query('HKCU\\Software\\Wine\\WineDbg', 'ShowCrashDialog');
+  // The short-lived server writes the registry to disk as it exits.
+  runChecked('wineserver', ['-w'], env);
+  if (version !== 'win10' || !/Managed\s+REG_SZ\s+N\s/.test(managed) ||
+      !/ShowCrashDialog\s+REG_DWORD\s+0x0\s/.test(crash)) {
+    throw new Error(`Wine prefix ${PREFIX} did not take its settings:\n` +
+      `${version}\n${managed}${crash}`);
+  }
+  fs.writeFileSync(PREFIX_MARKER,
+    JSON.stringify({ wine: wineVersion, setup: PREFIX_SETUP }) + '\n');
+}
+
+// A previous run that was killed outright (SIGKILL) leaves its Xvfb and
+// wineserver behind; its lock file names them. A live owner is refused.
+function takeLock(env, log) {
+  let old = null;
+  try {
+    old = JSON.parse(fs.readFileSync(LOCK_FILE, 'utf8'));
+  } catch {}
+  if (old) {
+    if (old.pid !== process.pid && isAlive(old.pid) &&
+        commandLine(old.pid).some((a) => /node/.test(a))) {
+      throw new Error(`another e2e session (pid ${old.pid}) uses ${PREFIX}`);
+    }
+    log(`cleaning up after e2e session ${old.pid}`);
+    if (isAlive(old.xvfbPid) && /Xvfb$/.test(commandLine(old.xvfbPid)[0])) {
+      stopSync(old.xvfbPid);
+    }
+  }
+  // Leftover Windows processes and a leftover persistent server of our
+  // private prefix; this prefix belongs to e2e sessions only.
+  killPrefix(env);
+  fs.mkdirSync(E2E_DIR, { recursive: true });
+  fs.writeFileSync(LOCK_FILE, JSON.stringify({ pid: process.pid }) + '\n');
+}
+
+// Display numbers without an X server's lock file; Xvfb replaces a socket
+// left behind by a server that was killed outright.
+function freeDisplayNumbers() {
+  const numbers = [];
+  for (let n = 90; n < 200; n++) {
+    if (!fs.existsSync(`/tmp/.X${n}-lock`)) numbers.push(n);
+  }
+  return numbers;
+}
+
+// Starts Xvfb on the first free display number; -displayfd tells us when
+// it accepts connections. Another server may take a number between our
+// check and the start, so a failed start moves on to the next number.
+async function startXvfb(screen) {
+  for (const n of freeDisplayNumbers().slice(0, 10)) {
+    const log = fs.openSync(path.join(LOG_DIR, 'xvfb.log'), 'w');
+    // -noreset: by default Xvfb resets, and forgets keymap changes, each
+    // time its last client disconnects, e.g. between two Wine processes.
+    const child = spawn('Xvfb', [`:${n}`, '-screen', '0', screen,
+      '-nolisten', 'tcp', '-noreset', '-displayfd', '3'],
+      { stdio: ['ignore', log, log, 'pipe'] });
+    fs.closeSync(log);
+    const ready = await new Promise((resolve) => {
+      const timer = setTimeout(() => resolve(false), 10000);
+      child.stdio[3].once('data', () => {
+        clearTimeout(timer);
+        resolve(true);
+      });
+      child.once('exit', () => {
+        clearTimeout(timer);
+        resolve(false);
+      });
+      child.once('error', () => {
+        clearTimeout(timer);
+        resolve(false);
+      });
+    });
+    child.stdio[3].destroy();
+    if (ready) return { child, display: `:${n}` };
+    if (child.exitCode === null) child.kill('SIGKILL');
+  }
+  throw new Error('could not start Xvfb (see build/e2e/logs/xvfb.log)');
+}
+
+// One persistent server per session: later Wine processes start in ~1 s
+// instead of ~3 s. It is ready once its socket exists in its working
+// directory, which is the server directory.
+async function startWineserver(env) {
+  const log = fs.openSync(path.join(LOG_DIR, 'wineserver.log'), 'w');
+  const child = spawn('wineserver', ['-f', '-p'],
+    { env, stdio: ['ignore', log, log] });
+  fs.closeSync(log);
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline) {
+    if (child.exitCode !== null || child.signalCode !== null) break;
+    if (fs.existsSync(`/proc/${child.pid}/cwd/socket`)) return child;
+    await sleep(20);
+  }
+  const text = fs.readFileSync(path.join(LOG_DIR, 'wineserver.log'), 'utf8');
+  if (child.exitCode === null) child.kill('SIGKILL');
+  throw new Error(`wineserver did not start:\n${text}`);
+}
+
+class WineSession {
+  constructor(display, env, xvfb, wineserver) {
+    this.display = display;
+    this.env = env;
+    this.prefix = PREFIX;
+    this.xvfbPid = xvfb ? xvfb.pid : null;  // none on a person's display
+    this.wineserverPid = wineserver.pid;
+    this._xvfb = xvfb;
+    this._wineserver = wineserver;
+    this._runs = 0;
+    this._ended = false;
+    this._onSignal = (signal) => {
+      this.endSync();
+      process.kill(process.pid, signal);  // Die of it, as without a handler.
+    };
+    this._onExit = () => this.endSync();
+    process.once('SIGINT', this._onSignal);
+    process.once('SIGTERM', this._onSignal);
+    process.once('exit', this._onExit);
+  }
+
+  // Starts a Windows program under Wine with stdout and stderr in files
+  // (node.exe fails with EBADF on pipes). Returns at once; `done` settles
+  // when the launcher exits, with the exit code and both files' text, and
+  // rejects after timeoutMs (the process is then killed).
+  spawnWine(exe, args = [], options = {}) {
+    if (this._ended) throw new Error('the e2e session has ended');
+    const name =
+      options.name || `${path.basename(exe, '.exe')}-${++this._runs}`;
+    const stdoutFile = options.stdout || path.join(LOG_DIR, `${name}.out`);
+    const stderrFile = options.stderr || path.join(LOG_DIR, `${name}.err`);
+    const timeoutMs = options.timeoutMs ?? 60000;
+    const out = fs.openSync(stdoutFile, 'w');
+    const err = fs.openSync(stderrFile, 'w');
+    const child = spawn('wine', [exe, ...args], {
+      env: this.env,
+      cwd: options.cwd || ROOT,
+      stdio: ['ignore', out, err],
+    });
+    fs.closeSync(out);
+    fs.closeSync(err);
+    const read = (file) => fs.readFileSync(file, 'utf8');
+    const done = new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        child.kill('SIGKILL');
+        reject(new Error(`${name} did not exit within ${timeoutMs} ms; ` +
+          `stderr:\n${read(stderrFile)}`));
+      }, timeoutMs);
+      child.once('error', (e) => {
+        clearTimeout(timer);
+        reject(e);
+      });
+      child.once('exit', (code, signal) => {
+        clearTimeout(timer);
+        resolve({ code, signal, stdout: read(stdoutFile),
+          stderr: read(stderrFile) });
+      });
+    });
+    done.catch(() => {});  // A caller that never awaits gets no crash.
+    return { pid: child.pid, done };
+  }
+
+  // `wine node.exe SCRIPT ARGS...` with the Windows node.exe.
+  runNode(script, args = [], options = {}) {
+    if (!fs.existsSync(NODE_EXE)) {
+      throw new Error(`${NODE_EXE} is missing: run scripts/fetch-node-win.sh`);
+    }
+    return this.spawnWine(NODE_EXE, [toWindowsPath(script), ...args],
+      { name: path.basename(script, '.js'), ...options });
+  }
+
+  // Ends the session: every Windows process of the prefix and the
+  // wineserver first (they are X clients), then Xvfb. Safe to call twice.
+  async end() {
+    if (this._ended) return;
+    const exited = [this._wineserver, this._xvfb].filter(Boolean).map((child) =>
+      child.exitCode !== null || child.signalCode !== null ? null :
+        new Promise((resolve) => child.once('exit', resolve)));
+    this.endSync();
+    await Promise.all(exited);  // Reaped, so no zombies are left.
+  }
+
+  // The same for 'exit' and signal handlers, where nothing can be awaited.
+  endSync() {
+    if (this._ended) return;
+    this._ended = true;
+    this._unhook();
+    killPrefix(this.env);
+    stopSync(this._wineserver.pid);
+    if (this._xvfb) stopSync(this._xvfb.pid);
+    fs.rmSync(LOCK_FILE, { force: true });
+  }
+
+  _unhook() {
+    process.removeListener('SIGINT', this._onSignal);
+    process.removeListener('SIGTERM', this._onSignal);
+    process.removeListener('exit', this._onExit);
+  }
+}
+
+function sleepSync(ms) {
+  Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, ms);
+}
+
+// `wineserver -k` ends the prefix's processes and its server, but returns
+// before all of them are gone; whatever is left after 5 s is killed by PID.
+function killPrefix(env) {
+  if (!fs.existsSync(PREFIX)) return;
+  spawnSync('wineserver', ['-k'], { env, stdio: 'ignore', timeout: 20000 });
+  const deadline = Date.now() + 5000;
+  while (processesOfPrefix().length > 0 && Date.now() < deadline) {
+    sleepSync(50);
+  }
+  for (const { pid } of processesOfPrefix()) process.kill(pid, 'SIGKILL');
+}
+
+// SIGTERM (Xvfb then removes its lock file), SIGKILL after 3 s.
+function stopSync(pid) {
+  if (!isAlive(pid)) return;
+  process.kill(pid, 'SIGTERM');
+  const deadline = Date.now() + 3000;
+  while (isAlive(pid) && Date.now() < deadline) sleepSync(20);
+  if (isAlive(pid)) process.kill(pid, 'SIGKILL');
+}
+
+// Starts a session. options.display: an X display to use as it is (a
+// person's own; nothing is started on it or stopped); otherwise a private
+// Xvfb with options.screen (WxHxD) is started. options.log: where progress
+// notes go (default: nowhere).
+async function startSession(options = {}) {
+  const log = options.log || (() => {});
+  requireTools();
+  const env = baseEnv();
+  fs.mkdirSync(LOG_DIR, { recursive: true });
+  takeLock(env, log);
+  let xvfb = null;
+  let wineserver = null;
+  try {
+    if (options.display) {
+      env.DISPLAY = options.display;
+    } else {
+      const started = await startXvfb(options.screen || '1280x1024x24');
+      xvfb = started.child;
+      env.DISPLAY = started.display;
+    }
+    fs.writeFileSync(LOCK_FILE,
+      JSON.stringify({ pid: process.pid, xvfbPid: xvfb && xvfb.pid }) + '\n');
+    ensurePrefix(env, log);
+    wineserver = await startWineserver(env);
+  } catch (e) {
+    spawnSync('wineserver', ['-k'], { env, stdio: 'ignore', timeout: 20000 });
+    if (xvfb) await stopChild(xvfb);
+    fs.rmSync(LOCK_FILE, { force: true });
+    throw e;
+  }
+  log(`e2e session on display ${env.DISPLAY}`);
+  return new WineSession(env.DISPLAY, env, xvfb, wineserver);
+}
+
+module.exports = {
+  startSession,
+  toWindowsPath,
+  isAlive,
+  processesOfPrefix,
+  ROOT,
+  PREFIX,
+  NODE_EXE,
+  E2E_DIR,
+  LOG_DIR,
+};
