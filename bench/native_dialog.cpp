@@ -2,9 +2,12 @@
 // through COM, with no Node.js in between. It proves the end-to-end harness
 // and is the baseline for timing the module's own dialogs.
 //
-// Usage: native_dialog.exe TITLE OUTCOME_FILE
+// Usage: native_dialog.exe TITLE OUTCOME_FILE [START_FILE]
 // The outcome file gets, in UTF-8 and without a line end, one of:
 //   the chosen file-system path, "cancelled", or "error 0xHHHHHHHH at STEP".
+// The start file, when given, gets the time just before COM starts, in
+// milliseconds since 1970 (the clock Date.now() reads), for timing how long
+// the dialog takes to appear.
 
 // clang-format off
 #include <windows.h>  // First: the other two need its types.
@@ -41,8 +44,11 @@ std::string ShowOpenDialog(const wchar_t* title) {
   if (FAILED(hr)) return Failure(hr, "CoCreateInstance");
 
   std::string outcome;
+  // The same file types as the module's dialog without filters.
+  const COMDLG_FILTERSPEC allFiles = {L"All files", L"*.*"};
+  hr = dialog->SetFileTypes(1, &allFiles);
   FILEOPENDIALOGOPTIONS options = 0;
-  hr = dialog->GetOptions(&options);
+  if (SUCCEEDED(hr)) hr = dialog->GetOptions(&options);
   if (SUCCEEDED(hr)) hr = dialog->SetOptions(options | FOS_FORCEFILESYSTEM);
   if (SUCCEEDED(hr)) hr = dialog->SetTitle(title);
   if (FAILED(hr)) outcome = Failure(hr, "setup");
@@ -75,6 +81,16 @@ std::string ShowOpenDialog(const wchar_t* title) {
   return outcome;
 }
 
+// Milliseconds since 1970: FILETIME counts 100 ns units since 1601.
+long long UnixTimeMs() {
+  FILETIME now;
+  GetSystemTimePreciseAsFileTime(&now);
+  ULARGE_INTEGER units;
+  units.LowPart = now.dwLowDateTime;
+  units.HighPart = now.dwHighDateTime;
+  return static_cast<long long>(units.QuadPart / 10000 - 11644473600000ULL);
+}
+
 bool WriteOutcome(const wchar_t* file, const std::string& outcome) {
   HANDLE handle = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -93,9 +109,14 @@ int main() {
   // any character, so read the UTF-16 command line instead.
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argv == nullptr || argc != 3) {
+  if (argv == nullptr || argc < 3 || argc > 4) {
     if (argv != nullptr) LocalFree(argv);
     return 2;
+  }
+
+  if (argc == 4 && !WriteOutcome(argv[3], std::to_string(UnixTimeMs()))) {
+    LocalFree(argv);
+    return 3;
   }
 
   std::string outcome;

@@ -20,7 +20,13 @@ Lock LockState() { return Lock(g_mutex); }
 std::condition_variable_any& StateChanged() { return g_changed; }
 
 State& GetState() {
-  static State* state = new State();  // never destroyed: threads may outlive
+  static State* state = [] {
+    State* made = new State();  // never destroyed: threads may outlive it
+    // Room for a few hundred thousand live blocks from the start, so that
+    // tracking costs the same per block for small and for large calls.
+    for (auto& blocks : made->heapBlocks) blocks.reserve(1 << 18);
+    return made;
+  }();
   return *state;
 }
 
