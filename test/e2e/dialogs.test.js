@@ -234,6 +234,53 @@ function scenarios() {
   },
   [{ value: win('beta.txt') }, { value: null }]);
 
+  // Four dialogs open at once, one on each thread of node.exe's pool: each
+  // settles with its own outcome. They are laid out so that every name box
+  // stays uncovered; the focused one is answered first, then the others in
+  // turn, each clicked into first.
+  const FOUR = ['A', 'B', 'C', 'D'].map((tag) => title(`four-at-once ${tag}`));
+  add('four-at-once', [
+    { fn: 'pickFile', args: [[], win(), FOUR[0]] },
+    { fn: 'pickDirectory', args: [win(), FOUR[1]] },
+    { fn: 'pickSaveFile', args: [[], win(), 'four.txt', FOUR[2]] },
+    { fn: 'pickFiles', args: [[], win(), FOUR[3]] },
+  ],
+  async () => {
+    const ids = [];
+    for (const name of FOUR) ids.push(await xdo.waitForWindow(name));
+    for (const id of ids) await xdo.sync(id);
+    const places = [[0, 0], [502, 0], [0, 509], [502, 509]];
+    for (const [i, id] of ids.entries()) await xdo.move(id, ...places[i]);
+    await xdo.screenshot('root', 'e2e-four-at-once');
+    const answers = [
+      async (id) => {
+        await xdo.key('End', 'shift+Home');
+        await xdo.typeText(id, 'alpha.txt');
+        await xdo.key('Return');
+      },
+      () => xdo.key('Escape'),
+      () => xdo.key('Return'),  // the preset name, as it is
+      async (id) => {
+        await xdo.key('End', 'shift+Home');
+        await xdo.typeText(id, '"beta.txt" "alpha.txt"');
+        await xdo.key('Return');
+      },
+    ];
+    const focused = ids.indexOf(await xdo.focusedWindow());
+    const order = [0, 1, 2, 3];
+    if (focused > 0) order.unshift(...order.splice(focused, 1));
+    for (const [n, i] of order.entries()) {
+      if (n > 0 || focused < 0) {
+        await xdo.clickNameBox(ids[i]);
+        await xdo.sync(ids[i]);
+      }
+      await answers[i](ids[i]);
+      await xdo.waitForNoWindow(FOUR[i]);
+    }
+  },
+  [{ value: win('alpha.txt') }, { value: null }, { value: win('four.txt') },
+    { value: [win('beta.txt'), win('alpha.txt')] }]);
+
   // The script's timers keep running while the user takes their time.
   add('event-loop-runs', [{ fn: 'pickDirectory', args: [win(),
     title('event-loop-runs')] }],
