@@ -59,6 +59,24 @@ Record* NewRecord() {
   return block == nullptr ? nullptr : new (block) Record{};
 }
 
+// The filters at position 0 first, then the record with its handle, which
+// owns the list from then on. Null when the record could not be allocated.
+template <class Record>
+OptionsHandle<Record> NewRecordWithFilters(
+    const Napi::CallbackInfo& info,
+    typename OptionsHandle<Record>::Release release) {
+  FilterList filters = ReadFilterList(info[0]);
+  Record* record = NewRecord<Record>();
+  if (record == nullptr) {
+    ReleaseFilters(filters.items, filters.count);
+    RaiseOutOfMemory(info.Env());
+    return {};
+  }
+  record->filterList = filters.items;
+  record->filterCount = filters.count;
+  return OptionsHandle<Record>(record, release);
+}
+
 }  // namespace
 
 const char* ReadText(const Napi::CallbackInfo& info, size_t position) {
@@ -103,20 +121,14 @@ FilterList ReadFilterList(Napi::Value filters) {
 
 OptionsHandle<OpenFileOptions> ReadOpenFileOptions(
     const Napi::CallbackInfo& info) {
-  FilterList filters = ReadFilterList(info[0]);
-  OpenFileOptions* record = NewRecord<OpenFileOptions>();
-  if (record == nullptr) {
-    ReleaseFilters(filters.items, filters.count);
-    RaiseOutOfMemory(info.Env());
-    return {};
+  OptionsHandle<OpenFileOptions> handle =
+      NewRecordWithFilters<OpenFileOptions>(info, ReleaseOpenFileOptions);
+  if (OpenFileOptions* record = handle.get()) {
+    record->defaultPath = ReadText(info, 1);
+    record->title = ReadText(info, 2);
+    record->acceptLabel = ReadText(info, 3);
+    record->cancelLabel = ReadText(info, 4);
   }
-  record->filterList = filters.items;
-  record->filterCount = filters.count;
-  OptionsHandle<OpenFileOptions> handle(record, ReleaseOpenFileOptions);
-  record->defaultPath = ReadText(info, 1);
-  record->title = ReadText(info, 2);
-  record->acceptLabel = ReadText(info, 3);
-  record->cancelLabel = ReadText(info, 4);
   return handle;
 }
 
@@ -136,21 +148,15 @@ OptionsHandle<FolderOptions> ReadFolderOptions(const Napi::CallbackInfo& info) {
 
 OptionsHandle<SaveFileOptions> ReadSaveFileOptions(
     const Napi::CallbackInfo& info) {
-  FilterList filters = ReadFilterList(info[0]);
-  SaveFileOptions* record = NewRecord<SaveFileOptions>();
-  if (record == nullptr) {
-    ReleaseFilters(filters.items, filters.count);
-    RaiseOutOfMemory(info.Env());
-    return {};
+  OptionsHandle<SaveFileOptions> handle =
+      NewRecordWithFilters<SaveFileOptions>(info, ReleaseSaveFileOptions);
+  if (SaveFileOptions* record = handle.get()) {
+    record->defaultPath = ReadText(info, 1);
+    record->defaultName = ReadText(info, 2);
+    record->title = ReadText(info, 3);
+    record->acceptLabel = ReadText(info, 4);
+    record->cancelLabel = ReadText(info, 5);
   }
-  record->filterList = filters.items;
-  record->filterCount = filters.count;
-  OptionsHandle<SaveFileOptions> handle(record, ReleaseSaveFileOptions);
-  record->defaultPath = ReadText(info, 1);
-  record->defaultName = ReadText(info, 2);
-  record->title = ReadText(info, 3);
-  record->acceptLabel = ReadText(info, 4);
-  record->cancelLabel = ReadText(info, 5);
   return handle;
 }
 

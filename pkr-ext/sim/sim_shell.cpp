@@ -38,6 +38,25 @@ LPWSTR TaskMemCopy(const std::string& text) {
   return copy;
 }
 
+// QueryInterface of an object that offers IUnknown and one interface.
+template <class Interface, class Object>
+HRESULT QueryOne(Object* object, REFIID riid, REFIID offered,
+                 void** ppvObject) {
+  auto lock = LockState();
+  object->CheckUse("QueryInterface");
+  HRESULT hr = TakeFault("QueryInterface");
+  if (SUCCEEDED(hr)) {
+    if (riid == IID_IUnknown || riid == offered) {
+      object->AddRefObject();
+      *ppvObject = static_cast<Interface*>(object);
+    } else {
+      hr = E_NOINTERFACE;
+    }
+  }
+  Record(object->name(), "QueryInterface", {GuidName(riid)}, hr);
+  return hr;
+}
+
 class Item final : public IShellItem, public SimObject {
  public:
   explicit Item(std::string path) : SimObject("item"), path_(std::move(path)) {}
@@ -45,19 +64,7 @@ class Item final : public IShellItem, public SimObject {
   const std::string& path() const { return path_; }
 
   HRESULT QueryInterface(REFIID riid, void** ppvObject) override {
-    auto lock = LockState();
-    CheckUse("QueryInterface");
-    HRESULT hr = TakeFault("QueryInterface");
-    if (SUCCEEDED(hr)) {
-      if (riid == IID_IUnknown || riid == IID_IShellItem) {
-        AddRefObject();
-        *ppvObject = static_cast<IShellItem*>(this);
-      } else {
-        hr = E_NOINTERFACE;
-      }
-    }
-    Record(name(), "QueryInterface", {GuidName(riid)}, hr);
-    return hr;
+    return QueryOne<IShellItem>(this, riid, IID_IShellItem, ppvObject);
   }
   ULONG AddRef() override { return AddRefObject(); }
   ULONG Release() override { return ReleaseObject(); }
@@ -95,19 +102,8 @@ class ItemArray final : public IShellItemArray, public SimObject {
       : SimObject("array"), paths_(std::move(paths)) {}
 
   HRESULT QueryInterface(REFIID riid, void** ppvObject) override {
-    auto lock = LockState();
-    CheckUse("QueryInterface");
-    HRESULT hr = TakeFault("QueryInterface");
-    if (SUCCEEDED(hr)) {
-      if (riid == IID_IUnknown || riid == IID_IShellItemArray) {
-        AddRefObject();
-        *ppvObject = static_cast<IShellItemArray*>(this);
-      } else {
-        hr = E_NOINTERFACE;
-      }
-    }
-    Record(name(), "QueryInterface", {GuidName(riid)}, hr);
-    return hr;
+    return QueryOne<IShellItemArray>(this, riid, IID_IShellItemArray,
+                                     ppvObject);
   }
   ULONG AddRef() override { return AddRefObject(); }
   ULONG Release() override { return ReleaseObject(); }

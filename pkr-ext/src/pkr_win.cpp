@@ -65,6 +65,50 @@ WCHAR* CopyDefaultPath(const char* text) {
   return copy;
 }
 
+// The UTF-16 copies of a record's texts, each absent where the text was
+// absent or could not be copied. defaultName is the save dialog's alone.
+struct WideTexts {
+  WCHAR* defaultPath;
+  WCHAR* defaultName;
+  WCHAR* title;
+  WCHAR* acceptLabel;
+  WCHAR* cancelLabel;
+};
+
+WideTexts CopyTexts(const char* defaultPath, const char* defaultName,
+                    const char* title, const char* acceptLabel,
+                    const char* cancelLabel) {
+  WideTexts texts;
+  texts.defaultPath = CopyDefaultPath(defaultPath);
+  texts.defaultName = CopyOptionalText(defaultName);
+  texts.title = CopyOptionalText(title);
+  texts.acceptLabel = CopyOptionalText(acceptLabel);
+  texts.cancelLabel = CopyOptionalText(cancelLabel);
+  return texts;
+}
+
+void FreeTexts(WideTexts* texts) {
+  FreeIfPresent(texts->cancelLabel);
+  FreeIfPresent(texts->acceptLabel);
+  FreeIfPresent(texts->title);
+  FreeIfPresent(texts->defaultName);
+  FreeIfPresent(texts->defaultPath);
+}
+
+WideOpenFileOptions WideOpenOptions(const OpenFileOptions& options,
+                                    const WideFilterList& filters,
+                                    const WideTexts& texts) {
+  WideOpenFileOptions wide = {};
+  wide.filterList = filters.items;
+  wide.filterCount = options.filterCount;
+  wide.defaultPath = texts.defaultPath;
+  wide.parentWindow = options.parentWindow;
+  wide.title = texts.title;
+  wide.acceptLabel = texts.acceptLabel;
+  wide.cancelLabel = texts.cancelLabel;
+  return wide;
+}
+
 HWND OwnerWindow(const WindowHandle& parentWindow) {
   return parentWindow.kind == 1 ? static_cast<HWND>(parentWindow.handle)
                                 : nullptr;
@@ -436,8 +480,14 @@ DialogResult PKRi_SetDefaultFolder(IFileDialog* dialog,
 // ---------------------------------------------------------------------------
 // File open and save dialogs: the UTF-16 cores.
 
-DialogResult PKRi_ShowOpenFileWide(WCHAR** outPath,
-                                   const WideOpenFileOptions* options) {
+namespace {
+
+// Both open dialogs: created, set up with `addedFlags` and shown; when the
+// user chose, takeResult(dialog) takes what they chose.
+template <typename TakeResult>
+DialogResult ShowOpenDialog(const WideOpenFileOptions* options,
+                            FILEOPENDIALOGOPTIONS addedFlags,
+                            TakeResult takeResult) {
   std::unique_lock<std::mutex> setupLock(g_setupLock);
   IFileOpenDialog* dialog = nullptr;
   if (CreateDialogObject(CLSID_FileOpenDialog, IID_IFileOpenDialog,
@@ -447,36 +497,31 @@ DialogResult PKRi_ShowOpenFileWide(WCHAR** outPath,
   DialogResult result = SetUpFileTypesAndFolder(
       dialog, options->filterList, options->filterCount, options->defaultPath);
   if (result == Chosen) {
-    result = SetUpAndShow(dialog, setupLock, FOS_FORCEFILESYSTEM,
-                          options->title, options->acceptLabel,
-                          options->cancelLabel, options->parentWindow);
+    result = SetUpAndShow(dialog, setupLock, addedFlags, options->title,
+                          options->acceptLabel, options->cancelLabel,
+                          options->parentWindow);
   }
-  if (result == Chosen) {
-    result = TakeChosenPath(dialog, SIGDN_FILESYSPATH, outPath);
-  }
+  if (result == Chosen) result = takeResult(dialog);
   dialog->Release();
   return result;
 }
 
+}  // namespace
+
+DialogResult PKRi_ShowOpenFileWide(WCHAR** outPath,
+                                   const WideOpenFileOptions* options) {
+  return ShowOpenDialog(
+      options, FOS_FORCEFILESYSTEM, [outPath](IFileOpenDialog* dialog) {
+        return TakeChosenPath(dialog, SIGDN_FILESYSPATH, outPath);
+      });
+}
+
 DialogResult PKRi_ShowOpenFilesWide(PathSet* outPaths,
                                     const WideOpenFileOptions* options) {
-  std::unique_lock<std::mutex> setupLock(g_setupLock);
-  IFileOpenDialog* dialog = nullptr;
-  if (CreateDialogObject(CLSID_FileOpenDialog, IID_IFileOpenDialog,
-                         reinterpret_cast<void**>(&dialog)) != Chosen) {
-    return Failed;
-  }
-  DialogResult result = SetUpFileTypesAndFolder(
-      dialog, options->filterList, options->filterCount, options->defaultPath);
-  if (result == Chosen) {
-    result = SetUpAndShow(dialog, setupLock,
-                          FOS_FORCEFILESYSTEM | FOS_ALLOWMULTISELECT,
-                          options->title, options->acceptLabel,
-                          options->cancelLabel, options->parentWindow);
-  }
-  if (result == Chosen) result = TakeChosenSet(dialog, outPaths);
-  dialog->Release();
-  return result;
+  return ShowOpenDialog(options, FOS_FORCEFILESYSTEM | FOS_ALLOWMULTISELECT,
+                        [outPaths](IFileOpenDialog* dialog) {
+                          return TakeChosenSet(dialog, outPaths);
+                        });
 }
 
 DialogResult PKRi_ShowSaveFileWide(WCHAR** outPath,
@@ -514,27 +559,13 @@ DialogResult PKR_ShowOpenFile(char** outPath, const OpenFileOptions* options) {
   DialogResult result =
       PKRi_CopyFilterList(options->filterList, options->filterCount, &filters);
   if (result == Chosen) {
-    WideOpenFileOptions wide = {};
-    WCHAR* defaultPath = CopyDefaultPath(options->defaultPath);
-    WCHAR* title = CopyOptionalText(options->title);
-    WCHAR* acceptLabel = CopyOptionalText(options->acceptLabel);
-    WCHAR* cancelLabel = CopyOptionalText(options->cancelLabel);
-    wide.filterList = filters.items;
-    wide.filterCount = options->filterCount;
-    wide.defaultPath = defaultPath;
-    wide.parentWindow = options->parentWindow;
-    wide.title = title;
-    wide.acceptLabel = acceptLabel;
-    wide.cancelLabel = cancelLabel;
-
+    WideTexts texts = CopyTexts(options->defaultPath, nullptr, options->title,
+                                options->acceptLabel, options->cancelLabel);
+    WideOpenFileOptions wide = WideOpenOptions(*options, filters, texts);
     WCHAR* filePath = nullptr;
     result = PKRi_ShowOpenFileWide(&filePath, &wide);
     if (result == Chosen) result = DeliverPath(filePath, outPath);
-
-    FreeIfPresent(cancelLabel);
-    FreeIfPresent(acceptLabel);
-    FreeIfPresent(title);
-    FreeIfPresent(defaultPath);
+    FreeTexts(&texts);
   }
   PKRi_ReleaseFilterList(&filters);
   return result;
@@ -546,25 +577,11 @@ DialogResult PKR_ShowOpenFiles(PathSet* outPaths,
   DialogResult result =
       PKRi_CopyFilterList(options->filterList, options->filterCount, &filters);
   if (result == Chosen) {
-    WideOpenFileOptions wide = {};
-    WCHAR* defaultPath = CopyDefaultPath(options->defaultPath);
-    WCHAR* title = CopyOptionalText(options->title);
-    WCHAR* acceptLabel = CopyOptionalText(options->acceptLabel);
-    WCHAR* cancelLabel = CopyOptionalText(options->cancelLabel);
-    wide.filterList = filters.items;
-    wide.filterCount = options->filterCount;
-    wide.defaultPath = defaultPath;
-    wide.parentWindow = options->parentWindow;
-    wide.title = title;
-    wide.acceptLabel = acceptLabel;
-    wide.cancelLabel = cancelLabel;
-
+    WideTexts texts = CopyTexts(options->defaultPath, nullptr, options->title,
+                                options->acceptLabel, options->cancelLabel);
+    WideOpenFileOptions wide = WideOpenOptions(*options, filters, texts);
     result = PKRi_ShowOpenFilesWide(outPaths, &wide);
-
-    FreeIfPresent(cancelLabel);
-    FreeIfPresent(acceptLabel);
-    FreeIfPresent(title);
-    FreeIfPresent(defaultPath);
+    FreeTexts(&texts);
   }
   PKRi_ReleaseFilterList(&filters);
   return result;
@@ -575,30 +592,22 @@ DialogResult PKR_ShowSaveFile(char** outPath, const SaveFileOptions* options) {
   DialogResult result =
       PKRi_CopyFilterList(options->filterList, options->filterCount, &filters);
   if (result == Chosen) {
+    WideTexts texts =
+        CopyTexts(options->defaultPath, options->defaultName, options->title,
+                  options->acceptLabel, options->cancelLabel);
     WideSaveFileOptions wide = {};
-    WCHAR* defaultPath = CopyDefaultPath(options->defaultPath);
-    WCHAR* defaultName = CopyOptionalText(options->defaultName);
-    WCHAR* title = CopyOptionalText(options->title);
-    WCHAR* acceptLabel = CopyOptionalText(options->acceptLabel);
-    WCHAR* cancelLabel = CopyOptionalText(options->cancelLabel);
     wide.filterList = filters.items;
     wide.filterCount = options->filterCount;
-    wide.defaultPath = defaultPath;
-    wide.defaultName = defaultName;
+    wide.defaultPath = texts.defaultPath;
+    wide.defaultName = texts.defaultName;
     wide.parentWindow = options->parentWindow;
-    wide.title = title;
-    wide.acceptLabel = acceptLabel;
-    wide.cancelLabel = cancelLabel;
-
+    wide.title = texts.title;
+    wide.acceptLabel = texts.acceptLabel;
+    wide.cancelLabel = texts.cancelLabel;
     WCHAR* filePath = nullptr;
     result = PKRi_ShowSaveFileWide(&filePath, &wide);
     if (result == Chosen) result = DeliverPath(filePath, outPath);
-
-    FreeIfPresent(cancelLabel);
-    FreeIfPresent(acceptLabel);
-    FreeIfPresent(title);
-    FreeIfPresent(defaultName);
-    FreeIfPresent(defaultPath);
+    FreeTexts(&texts);
   }
   PKRi_ReleaseFilterList(&filters);
   return result;
@@ -613,9 +622,7 @@ namespace {
 // closed dialog, which the caller releases once it has taken the result.
 DialogResult ShowFolderDialog(IFileOpenDialog** outDialog,
                               FILEOPENDIALOGOPTIONS addedFlags,
-                              const WCHAR* defaultPath, const WCHAR* title,
-                              const WCHAR* acceptLabel,
-                              const WCHAR* cancelLabel,
+                              const WideTexts& texts,
                               const WindowHandle& parentWindow) {
   std::unique_lock<std::mutex> setupLock(g_setupLock);
   IFileOpenDialog* dialog = nullptr;
@@ -623,10 +630,10 @@ DialogResult ShowFolderDialog(IFileOpenDialog** outDialog,
                          reinterpret_cast<void**>(&dialog)) != Chosen) {
     return Failed;
   }
-  DialogResult result = PKRi_SetDefaultFolder(dialog, defaultPath);
+  DialogResult result = PKRi_SetDefaultFolder(dialog, texts.defaultPath);
   if (result == Chosen) {
-    result = SetUpAndShow(dialog, setupLock, addedFlags, title, acceptLabel,
-                          cancelLabel, parentWindow);
+    result = SetUpAndShow(dialog, setupLock, addedFlags, texts.title,
+                          texts.acceptLabel, texts.cancelLabel, parentWindow);
   }
   if (result != Chosen) {
     dialog->Release();
@@ -639,49 +646,35 @@ DialogResult ShowFolderDialog(IFileOpenDialog** outDialog,
 }  // namespace
 
 DialogResult PKR_ShowPickFolder(char** outPath, const FolderOptions* options) {
-  WCHAR* defaultPath = CopyDefaultPath(options->defaultPath);
-  WCHAR* title = CopyOptionalText(options->title);
-  WCHAR* acceptLabel = CopyOptionalText(options->acceptLabel);
-  WCHAR* cancelLabel = CopyOptionalText(options->cancelLabel);
-
+  WideTexts texts = CopyTexts(options->defaultPath, nullptr, options->title,
+                              options->acceptLabel, options->cancelLabel);
   IFileOpenDialog* dialog = nullptr;
-  DialogResult result = ShowFolderDialog(
-      &dialog, FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM, defaultPath, title,
-      acceptLabel, cancelLabel, options->parentWindow);
+  DialogResult result =
+      ShowFolderDialog(&dialog, FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM, texts,
+                       options->parentWindow);
   if (result == Chosen) {
     WCHAR* filePath = nullptr;
     result = TakeChosenPath(dialog, SIGDN_DESKTOPABSOLUTEPARSING, &filePath);
     dialog->Release();
     if (result == Chosen) result = DeliverPath(filePath, outPath);
   }
-
-  FreeIfPresent(cancelLabel);
-  FreeIfPresent(acceptLabel);
-  FreeIfPresent(title);
-  FreeIfPresent(defaultPath);
+  FreeTexts(&texts);
   return result;
 }
 
 DialogResult PKR_ShowPickFolders(PathSet* outPaths,
                                  const FolderOptions* options) {
-  WCHAR* defaultPath = CopyDefaultPath(options->defaultPath);
-  WCHAR* title = CopyOptionalText(options->title);
-  WCHAR* acceptLabel = CopyOptionalText(options->acceptLabel);
-  WCHAR* cancelLabel = CopyOptionalText(options->cancelLabel);
-
+  WideTexts texts = CopyTexts(options->defaultPath, nullptr, options->title,
+                              options->acceptLabel, options->cancelLabel);
   IFileOpenDialog* dialog = nullptr;
   DialogResult result = ShowFolderDialog(
       &dialog, FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_ALLOWMULTISELECT,
-      defaultPath, title, acceptLabel, cancelLabel, options->parentWindow);
+      texts, options->parentWindow);
   if (result == Chosen) {
     result = TakeChosenSet(dialog, outPaths);
     dialog->Release();
   }
-
-  FreeIfPresent(cancelLabel);
-  FreeIfPresent(acceptLabel);
-  FreeIfPresent(title);
-  FreeIfPresent(defaultPath);
+  FreeTexts(&texts);
   return result;
 }
 

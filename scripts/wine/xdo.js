@@ -280,24 +280,10 @@ class Xdo {
     await this.xdotool('key', '--delay', '30', ...keys);
   }
 
-  // Moves a window so that two dialogs do not lie on top of each other.
-  async move(id, x, y) {
-    await this.xdotool('windowmove', '--sync', id, String(x), String(y));
-  }
-
-  // Clicks into the name box; (420, 467) is where it is in Wine's dialogs
-  // at their default size. Keyboard focus follows a click, not windowfocus,
-  // when several dialogs are open.
-  async clickNameBox(id, x = 420, y = 467) {
+  // Clicks (count times, as a double click for 2) at (x, y) of a window.
+  async click(id, x, y, count = 1) {
     await this.xdotool('mousemove', '--window', id, String(x), String(y),
-      'click', '1');
-  }
-
-  // The window that has the keyboard focus. With several dialogs of one
-  // process open, a click into a dialog that is not the focused one does
-  // not always move the focus under Wine; answer the focused one first.
-  async focusedWindow() {
-    return (await this.xdotool('getwindowfocus')).trim();
+      'click', '--repeat', String(count), '--delay', '80', '1');
   }
 
   // Types text into the focused control of window `id` and returns once

@@ -85,6 +85,69 @@ async function cancel(title, shot) {
   await xdo.key('Escape');
 }
 
+// Where Wine's open dialog, at its default size, shows what a user clicks:
+// the entries of the fixture folder (folders first, then files, by name) in
+// rows of 17 pixels, and the Cancel button.
+const LISTED = ['Folder Ä', 'second folder', 'alpha.txt', 'beta.txt',
+  'existing.txt'];
+const listEntry = (name) => [200, 71 + 17 * LISTED.indexOf(name)];
+const CANCEL_BUTTON = [735, 493];
+
+// Answers several dialogs of one process that are open at once, with the
+// mouse, and says which dialog took which answer: a double click on a
+// listed file's name, or a click on Cancel. Keys are no use here: under
+// Wine they go to whichever of the dialogs Wine thinks has the focus, which
+// is not always the one clicked into or the one holding the X focus. The
+// dialogs lie on top of each other where Wine put them, and Wine gives a
+// click to the one on top by its own stacking, which does not always follow
+// X's; so each answer is clicked where they all are, and the dialog that
+// then closes is the one that took it. A click that no dialog took is sent
+// again. Returns a Map from each dialog's title to its answer.
+async function answerStacked(titles, answers) {
+  const left = new Set(titles);
+  const taken = new Map();
+  for (const answer of answers) {
+    for (let attempt = 0; ; attempt += 1) {
+      if (attempt === 4) throw new Error(`no dialog took ${answer}`);
+      const ids = [];
+      for (const t of left) ids.push(await xdo.waitForWindow(t));
+      for (const id of ids) await xdo.sync(id);
+      const place = answer === 'cancel' ? CANCEL_BUTTON : listEntry(answer);
+      await xdo.click(ids[0], ...place, answer === 'cancel' ? 1 : 2);
+      const closed = await firstToClose([...left], 4000);
+      if (closed) {
+        taken.set(closed, answer);
+        left.delete(closed);
+        break;
+      }
+    }
+  }
+  return taken;
+}
+
+// The first of the titled windows to be gone within timeoutMs, or null.
+// Gone means missing at two looks in a row: Wine may replace a dialog's X
+// window by another while several dialogs start.
+async function firstToClose(titles, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  const missing = new Set();
+  while (Date.now() < deadline) {
+    for (const t of titles) {
+      if ((await xdo.listWindows(t)).length > 0) missing.delete(t);
+      else if (missing.has(t)) return t;
+      else missing.add(t);
+    }
+    await sleep(100);
+  }
+  return null;
+}
+
+// What a call settles with when its dialog took `answer`.
+function outcomeOf(fn, answer) {
+  if (answer === 'cancel') return { value: null };
+  return { value: fn === 'pickFiles' ? [win(answer)] : win(answer) };
+}
+
 // --- The scenarios ----------------------------------------------------------
 // Each: the calls node.exe makes in one tick, what the user does, and what
 // each call must settle with ({ value } or { error: message }, or
@@ -194,92 +257,26 @@ function scenarios() {
     'spaces-in-name'),
   [{ value: win('with spaces in name.txt') }]);
 
-  // Two calls in the same tick: both dialogs show at once, each settles
-  // with its own outcome. They open on top of each other, so each is moved
-  // to a place of its own; the one with the focus is answered first, then
-  // the other is clicked into and answered.
-  add('two-at-once', [
-    { fn: 'pickFile', args: [[], win(), title('two-at-once A')] },
-    { fn: 'pickSaveFile', args: [[], win(), 'unused', title('two-at-once B')] },
-  ],
-  async () => {
-    const a = await xdo.waitForWindow(title('two-at-once A'));
-    const b = await xdo.waitForWindow(title('two-at-once B'));
-    await xdo.sync(a);
-    await xdo.sync(b);
-    // Side by side on the 1280x1024 screen without overlapping.
-    await xdo.move(a, 0, 0);
-    await xdo.move(b, 500, 505);
-    await xdo.screenshot('root', 'e2e-two-at-once');
-    const answers = new Map([
-      [a, async () => {
-        await xdo.key('End', 'shift+Home');
-        await xdo.typeText(a, 'beta.txt');
-        await xdo.key('Return');
-      }],
-      [b, () => xdo.key('Escape')],
-    ]);
-    const first = (await xdo.focusedWindow()) === b ? b : a;
-    const second = first === a ? b : a;
-    if ((await xdo.focusedWindow()) !== first) {
-      await xdo.clickNameBox(first);
-      await xdo.sync(first);
-    }
-    await answers.get(first)();
-    await xdo.waitForNoWindow(first === a ? title('two-at-once A')
-      : title('two-at-once B'));
-    await xdo.clickNameBox(second);
-    await xdo.sync(second);
-    await answers.get(second)();
-  },
-  [{ value: win('beta.txt') }, { value: null }]);
-
-  // Four dialogs open at once, one on each thread of node.exe's pool: each
-  // settles with its own outcome. They are laid out so that every name box
-  // stays uncovered; the focused one is answered first, then the others in
-  // turn, each clicked into first.
-  const FOUR = ['A', 'B', 'C', 'D'].map((tag) => title(`four-at-once ${tag}`));
-  add('four-at-once', [
-    { fn: 'pickFile', args: [[], win(), FOUR[0]] },
-    { fn: 'pickDirectory', args: [win(), FOUR[1]] },
-    { fn: 'pickSaveFile', args: [[], win(), 'four.txt', FOUR[2]] },
-    { fn: 'pickFiles', args: [[], win(), FOUR[3]] },
-  ],
-  async () => {
-    const ids = [];
-    for (const name of FOUR) ids.push(await xdo.waitForWindow(name));
-    for (const id of ids) await xdo.sync(id);
-    const places = [[0, 0], [502, 0], [0, 509], [502, 509]];
-    for (const [i, id] of ids.entries()) await xdo.move(id, ...places[i]);
-    await xdo.screenshot('root', 'e2e-four-at-once');
-    const answers = [
-      async (id) => {
-        await xdo.key('End', 'shift+Home');
-        await xdo.typeText(id, 'alpha.txt');
-        await xdo.key('Return');
+  // Calls in the same tick: their dialogs show at once, one on each
+  // thread of node.exe's pool, and each call settles with the answer its
+  // own dialog took.
+  const atOnce = (id, answers) => {
+    const calls = answers.map((answer, i) => ({
+      fn: i % 2 === 0 ? 'pickFile' : 'pickFiles',
+      title: title(`${id} ${'ABCD'[i]}`),
+    }));
+    let taken = new Map();
+    add(id, calls.map(({ fn, title: t }) => ({ fn, args: [[], win(), t] })),
+      async () => {
+        // Every dialog shows before the first is answered.
+        for (const { title: t } of calls) await xdo.waitForWindow(t);
+        await xdo.screenshot('root', `e2e-${id}`);
+        taken = await answerStacked(calls.map((c) => c.title), answers);
       },
-      () => xdo.key('Escape'),
-      () => xdo.key('Return'),  // the preset name, as it is
-      async (id) => {
-        await xdo.key('End', 'shift+Home');
-        await xdo.typeText(id, '"beta.txt" "alpha.txt"');
-        await xdo.key('Return');
-      },
-    ];
-    const focused = ids.indexOf(await xdo.focusedWindow());
-    const order = [0, 1, 2, 3];
-    if (focused > 0) order.unshift(...order.splice(focused, 1));
-    for (const [n, i] of order.entries()) {
-      if (n > 0 || focused < 0) {
-        await xdo.clickNameBox(ids[i]);
-        await xdo.sync(ids[i]);
-      }
-      await answers[i](ids[i]);
-      await xdo.waitForNoWindow(FOUR[i]);
-    }
-  },
-  [{ value: win('alpha.txt') }, { value: null }, { value: win('four.txt') },
-    { value: [win('beta.txt'), win('alpha.txt')] }]);
+      () => calls.map(({ fn, title: t }) => outcomeOf(fn, taken.get(t))));
+  };
+  atOnce('two-at-once', ['beta.txt', 'cancel']);
+  atOnce('four-at-once', ['alpha.txt', 'beta.txt', 'cancel', 'existing.txt']);
 
   // The script's timers keep running while the user takes their time.
   add('event-loop-runs', [{ fn: 'pickDirectory', args: [win(),
@@ -333,8 +330,10 @@ async function runScenarios(t, { exe = NODE_EXE, name, only = null }) {
       try {
         await checkScenario(scenario, outcomes);
       } catch (error) {
-        // The rest of the run cannot be trusted: end node.exe and its
-        // dialogs now, so that the remaining scenarios fail at once.
+        // What the screen showed, for the post-mortem; then the rest of the
+        // run cannot be trusted: end node.exe and its dialogs now, so that
+        // the remaining scenarios fail at once.
+        await xdo.screenshot('root', `failed-${scenario.id}`).catch(() => {});
         fs.writeFileSync(abortFile, '');
         throw error;
       }
@@ -354,8 +353,12 @@ async function checkScenario(scenario, outcomes) {
     e.id === scenario.id && e.event === 'done');
   const settled = outcomes.seen.filter((e) =>
     e.id === scenario.id && 'call' in e).sort((x, y) => x.call - y.call);
-  assert.equal(settled.length, scenario.expected.length);
-  for (const [i, expected] of scenario.expected.entries()) {
+  // Known only once the user has answered, for dialogs answered in an
+  // order the user cannot choose.
+  const expectations = typeof scenario.expected === 'function'
+    ? scenario.expected() : scenario.expected;
+  assert.equal(settled.length, expectations.length);
+  for (const [i, expected] of expectations.entries()) {
     const got = settled[i];
     if ('thrown' in expected) {
       assert.equal(got.thrown?.name, expected.thrown, `call ${i}`);
