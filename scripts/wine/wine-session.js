@@ -415,8 +415,6 @@ module.exports = {
   isAlive,
   processesOfPrefix,
   ROOT,
-  PREFIX,
   NODE_EXE,
   E2E_DIR,
-  LOG_DIR,
 };

@@ -347,8 +347,5 @@ function createXdo(session) {
 module.exports = {
   createXdo,
   chunksForKeycodes,
-  keysymName,
-  pingWindow,
   FREE_KEYCODES,
-  SHOT_DIR,
 };

@@ -18,6 +18,7 @@
 
 #include <string>
 
+#include "fuzz_report.h"
 #include "pkr.h"
 #include "pkr_internal.h"
 #include "sim_control.h"
@@ -25,14 +26,8 @@
 
 namespace {
 
-const uint8_t* g_input = nullptr;
-size_t g_inputSize = 0;
-
-[[noreturn]] void Mismatch(const char* what) {
-  fprintf(stderr, "fuzz_conversions: %s\n", what);
-  model::PrintBytes("input", std::string(g_input, g_input + g_inputSize));
-  abort();
-}
+using fuzz_report::CheckCleanAudit;
+using fuzz_report::Mismatch;
 
 std::u16string ToWide(const std::string& text) {
   WCHAR* copy = nullptr;
@@ -135,19 +130,10 @@ std::string WellFormedText(const uint8_t* data, size_t size) {
   return model::EncodeUtf8(codePoints);
 }
 
-void CheckCleanAudit() {
-  std::string problems;
-  if (!sim::AuditIsClean(sim::TakeAudit(), &problems)) {
-    fprintf(stderr, "  audit: %s\n", problems.c_str());
-    Mismatch("the stand-in's audit is not clean");
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  g_input = data;
-  g_inputSize = size;
+  fuzz_report::BeginInput("fuzz_conversions", data, size);
   sim::Reset();
   CheckUtf8ToWide(BytesToNul(data, size));
   CheckWideToUtf8(UnitsToZero(data, size));

@@ -20,22 +20,17 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_report.h"
 #include "pkr.h"
 #include "sim_control.h"
 #include "utf_model.h"
 
 namespace {
 
+using fuzz_report::CheckCleanAudit;
+using fuzz_report::Mismatch;
+
 constexpr size_t kMaxFilters = 8;
-
-const uint8_t* g_input = nullptr;
-size_t g_inputSize = 0;
-
-[[noreturn]] void Mismatch(const std::string& what) {
-  fprintf(stderr, "fuzz_filters: %s\n", what.c_str());
-  model::PrintBytes("input", std::string(g_input, g_input + g_inputSize));
-  abort();
-}
 
 struct Filter {
   std::string name;
@@ -156,8 +151,7 @@ void CheckShown(const std::vector<Filter>& filters,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  g_input = data;
-  g_inputSize = size;
+  fuzz_report::BeginInput("fuzz_filters", data, size);
   sim::Reset();
 
   std::vector<Filter> filters = DecodeFilters(data, size);
@@ -188,9 +182,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CheckShown(filters, shown[0]);
 
-  std::string problems;
-  if (!sim::AuditIsClean(sim::TakeAudit(), &problems)) {
-    Mismatch("the stand-in's audit is not clean: " + problems);
-  }
+  CheckCleanAudit();
   return 0;
 }
