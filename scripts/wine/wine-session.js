@@ -200,6 +200,8 @@ function freeDisplayNumbers() {
 // Starts Xvfb on the first free display number; -displayfd tells us when
 // it accepts connections. Another server may take a number between our
 // check and the start, so a failed start moves on to the next number.
+// Xvfb writes the number and its line end separately and dies when it
+// cannot write, so the pipe stays open until the whole line is in.
 async function startXvfb(screen) {
   for (const n of freeDisplayNumbers().slice(0, 10)) {
     const log = fs.openSync(path.join(LOG_DIR, 'xvfb.log'), 'w');
@@ -211,7 +213,10 @@ async function startXvfb(screen) {
     fs.closeSync(log);
     const ready = await new Promise((resolve) => {
       const timer = setTimeout(() => resolve(false), 10000);
-      child.stdio[3].once('data', () => {
+      let line = '';
+      child.stdio[3].on('data', (data) => {
+        line += data;
+        if (!line.includes('\n')) return;
         clearTimeout(timer);
         resolve(true);
       });
@@ -274,7 +279,8 @@ class WineSession {
   // Starts a Windows program under Wine with stdout and stderr in files
   // (node.exe fails with EBADF on pipes). Returns at once; `done` settles
   // when the launcher exits, with the exit code and both files' text, and
-  // rejects after timeoutMs (the process is then killed).
+  // rejects after timeoutMs (the process is then killed). `options.env` adds
+  // to the session's environment.
   spawnWine(exe, args = [], options = {}) {
     if (this._ended) throw new Error('the e2e session has ended');
     const name =
@@ -285,7 +291,7 @@ class WineSession {
     const out = fs.openSync(stdoutFile, 'w');
     const err = fs.openSync(stderrFile, 'w');
     const child = spawn('wine', [exe, ...args], {
-      env: this.env,
+      env: { ...this.env, ...options.env },
       cwd: options.cwd || ROOT,
       stdio: ['ignore', out, err],
     });

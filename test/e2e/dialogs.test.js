@@ -319,7 +319,10 @@ async function runScenarios(t, { exe = NODE_EXE, name, only = null }) {
   }));
   const run = session.spawnWine(exe,
     [toWindowsPath(RUNNER), toWindowsPath(planFile), toWindowsPath(outcomesFile)],
-    { name, timeoutMs: 60000 + list.length * 30000 });
+    // Wine's own error lines go to the run's stderr file, for the
+    // post-mortem of a failed run.
+    { name, timeoutMs: 60000 + list.length * 30000,
+      env: { WINEDEBUG: '-all,err+all' } });
   const outcomes = followOutcomes(outcomesFile, run.done);
 
   const loaded = await outcomes.next((e) => e.event === 'loaded');
@@ -328,7 +331,7 @@ async function runScenarios(t, { exe = NODE_EXE, name, only = null }) {
   for (const scenario of list) {
     await t.test(scenario.id, async () => {
       try {
-        await checkScenario(scenario, outcomes);
+        await checkScenario(scenario, outcomes, name);
       } catch (error) {
         // What the screen showed, for the post-mortem; then the rest of the
         // run cannot be trusted: end node.exe and its dialogs now, so that
@@ -345,14 +348,35 @@ async function runScenarios(t, { exe = NODE_EXE, name, only = null }) {
   return loaded;
 }
 
+// Runs the user's part of a scenario. When every call of the scenario has
+// settled and the user is still at it DRIVE_GRACE_MS later, the dialogs the
+// user waits for will not come (say, the calls failed at once): stop with
+// what the calls settled with instead of waiting out every look-up.
+const DRIVE_GRACE_MS = 5000;
+async function driveWhileOpen(scenario, doneEvent, settledSoFar, run) {
+  let driving = true;
+  const drive = scenario.drive().finally(() => { driving = false; });
+  const settledFirst = doneEvent.then(() => sleep(DRIVE_GRACE_MS)).then(() => {
+    if (driving) {
+      throw new Error('every call settled while the user was still ' +
+        `waiting for a dialog: ${JSON.stringify(settledSoFar())} (Wine's ` +
+        `errors: build/e2e/logs/${run}.err)`);
+    }
+  }, () => {});
+  await Promise.race([drive, settledFirst.then(() => drive)]);
+}
+
 // Drives one scenario's dialogs and checks what each call settled with.
-async function checkScenario(scenario, outcomes) {
+async function checkScenario(scenario, outcomes, run) {
   await outcomes.next((e) => e.id === scenario.id && e.event === 'started');
-  await scenario.drive();
-  const done = await outcomes.next((e) =>
-    e.id === scenario.id && e.event === 'done');
-  const settled = outcomes.seen.filter((e) =>
+  const settledSoFar = () => outcomes.seen.filter((e) =>
     e.id === scenario.id && 'call' in e).sort((x, y) => x.call - y.call);
+  const doneEvent = outcomes.next((e) =>
+    e.id === scenario.id && e.event === 'done');
+  doneEvent.catch(() => {});  // Awaited below; a failure is reported there.
+  await driveWhileOpen(scenario, doneEvent, settledSoFar, run);
+  const done = await doneEvent;
+  const settled = settledSoFar();
   // Known only once the user has answered, for dialogs answered in an
   // order the user cannot choose.
   const expectations = typeof scenario.expected === 'function'
