@@ -18,11 +18,16 @@ inline bool RaiseIfFailed(napi_env env, napi_status status) {
   return true;
 }
 
+// What a call fails with when the binding cannot allocate a block of its own.
+// Short enough for std::string to hold it without a heap block of its own,
+// so that recording it cannot itself run out of memory.
+inline constexpr char kOutOfMemory[] = "Out of memory.";
+
 // A copy, list or record that could not be allocated fails the call with an
 // Error, unless an earlier exception of the call already stands.
 inline void RaiseOutOfMemory(Napi::Env env) {
   if (env.IsExceptionPending()) return;
-  Napi::Error::New(env, "Out of memory.").ThrowAsJavaScriptException();
+  Napi::Error::New(env, kOutOfMemory).ThrowAsJavaScriptException();
 }
 
 #endif  // TESSALY_ERRORS_H_

@@ -3,6 +3,10 @@
 
 #include "jobs.h"
 
+#include <string.h>
+
+#include "binding_heap.h"
+
 namespace {
 
 // The text a failed outcome rejects with. An empty error text would make the
@@ -12,17 +16,33 @@ const char* FailureText() {
   return text != nullptr && text[0] != '\0' ? text : "Unknown dialog error.";
 }
 
+// A copy of a backend path in the binding's heap, or null when there is no
+// room for it. Exceptions are off, so the copy must not go through
+// std::string: a failed allocation there would end the process.
+char* CopyPath(const char* path, size_t* outLength) {
+  size_t length = strlen(path);
+  char* copy = static_cast<char*>(BindingAlloc(length + 1));
+  if (copy == nullptr) return nullptr;
+  memcpy(copy, path, length + 1);
+  *outLength = length;
+  return copy;
+}
+
 }  // namespace
 
 PathJob::PathJob(Napi::Env env)
     : Napi::AsyncWorker(env), deferred(Napi::Promise::Deferred::New(env)) {}
 
-PathJob::~PathJob() = default;
+PathJob::~PathJob() {
+  if (path != nullptr) BindingFree(path);
+}
 
 void PathJob::RecordOutcome(DialogResult result, char* out) {
   if (result == Chosen) {
-    path = out;
+    path = CopyPath(out, &pathLength);
+    // The backend's path is freed whether or not it could be copied.
     PKR_FreePath(out);
+    if (path == nullptr) SetError(kOutOfMemory);
   } else if (result == Cancelled) {
     cancelled = true;
   } else {
@@ -34,7 +54,7 @@ void PathJob::OnOK() {
   if (cancelled) {
     deferred.Resolve(Env().Null());
   } else {
-    deferred.Resolve(Napi::String::New(Env(), path.data(), path.size()));
+    deferred.Resolve(Napi::String::New(Env(), path, pathLength));
   }
 }
 
@@ -45,34 +65,46 @@ void PathJob::OnError(const Napi::Error& error) {
 PathListJob::PathListJob(Napi::Env env)
     : Napi::AsyncWorker(env), deferred(Napi::Promise::Deferred::New(env)) {}
 
-PathListJob::~PathListJob() = default;
+PathListJob::~PathListJob() {
+  if (paths == nullptr) return;
+  for (uint32_t i = 0; i < pathCount; ++i) {
+    if (paths[i] != nullptr) BindingFree(paths[i]);
+  }
+  BindingFree(paths);
+}
 
 void PathListJob::RecordOutcome(DialogResult result, PathSet out) {
   if (result == Cancelled) {
     cancelled = true;
-    return;
-  }
-  if (result != Chosen) {
-    SetError(FailureText());
-    return;
-  }
-  // A count or a path that cannot be read fails the whole call with its
-  // message; every path delivered is freed once and the set released.
-  uint32_t n = 0;
-  if (PKR_PathSetCount(out, &n) != Chosen) {
+  } else if (result != Chosen) {
     SetError(FailureText());
   } else {
-    for (uint32_t i = 0; i < n; ++i) {
-      char* path = nullptr;
-      if (PKR_PathSetPathAt(out, i, &path) != Chosen) {
-        SetError(FailureText());
-        break;
-      }
-      paths.emplace_back(path);
-      PKR_FreePath(path);
-    }
+    const char* failure = CopyPaths(out);
+    PKR_PathSetRelease(out);
+    if (failure != nullptr) SetError(failure);
   }
-  PKR_PathSetRelease(out);
+}
+
+// A count or a path that cannot be read, or copied, fails the whole call
+// with its text; every path delivered is freed once.
+const char* PathListJob::CopyPaths(PathSet set) {
+  uint32_t n = 0;
+  if (PKR_PathSetCount(set, &n) != Chosen) return FailureText();
+  if (n == 0) return nullptr;
+  paths =
+      static_cast<char**>(BindingAlloc(static_cast<size_t>(n) * sizeof(char*)));
+  if (paths == nullptr) return kOutOfMemory;
+  for (uint32_t i = 0; i < n; ++i) paths[i] = nullptr;
+  pathCount = n;
+  for (uint32_t i = 0; i < n; ++i) {
+    char* path = nullptr;
+    if (PKR_PathSetPathAt(set, i, &path) != Chosen) return FailureText();
+    size_t length = 0;
+    paths[i] = CopyPath(path, &length);
+    PKR_FreePath(path);
+    if (paths[i] == nullptr) return kOutOfMemory;
+  }
+  return nullptr;
 }
 
 void PathListJob::OnOK() {
@@ -80,10 +112,9 @@ void PathListJob::OnOK() {
     deferred.Resolve(Env().Null());
     return;
   }
-  Napi::Array array = Napi::Array::New(Env(), paths.size());
-  for (size_t i = 0; i < paths.size(); ++i) {
-    array.Set(static_cast<uint32_t>(i),
-              Napi::String::New(Env(), paths[i].data(), paths[i].size()));
+  Napi::Array array = Napi::Array::New(Env(), pathCount);
+  for (uint32_t i = 0; i < pathCount; ++i) {
+    array.Set(i, Napi::String::New(Env(), paths[i], strlen(paths[i])));
   }
   deferred.Resolve(array);
 }

@@ -4,10 +4,9 @@
 #define TESSALY_JOBS_H_
 
 #include <napi.h>
+#include <stddef.h>
 
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "errors.h"
 #include "options.h"
@@ -32,7 +31,10 @@ class PathJob : public Napi::AsyncWorker {
 
  private:
   Napi::Promise::Deferred deferred;
-  std::string path;
+  // The chosen path: a copy in the binding's own heap, so that running out
+  // of memory on the pool thread is a failed call rather than an abort.
+  char* path = nullptr;
+  size_t pathLength = 0;
   bool cancelled = false;
 };
 
@@ -52,8 +54,14 @@ class PathListJob : public Napi::AsyncWorker {
   void OnError(const Napi::Error& error) override;
 
  private:
+  // Copies every path of the set; the failure's text, or null.
+  const char* CopyPaths(PathSet set);
+
   Napi::Promise::Deferred deferred;
-  std::vector<std::string> paths;
+  // The chosen paths in the set's order, each a copy in the binding's heap;
+  // pathCount entries, all present once the outcome is recorded.
+  char** paths = nullptr;
+  uint32_t pathCount = 0;
   bool cancelled = false;
 };
 

@@ -6,7 +6,8 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const {
-  sim, FUNCTIONS, FILE_FUNCTIONS, argumentsFor, call, fulfilment, thrownBy,
+  sim, FUNCTIONS, FILE_FUNCTIONS, argumentsFor, call, fulfilment, rejection,
+  thrownBy,
   startCase, endCase, assertNothingStarted,
 } = require('./helpers');
 
@@ -111,3 +112,33 @@ test('a wrong filter stands over a later allocation failure', async () => {
     endCase(calls);
   }
 });
+
+// The job copies what the user chose on the pool thread; a copy that cannot
+// be allocated rejects the call, and the backend's path and path set are
+// still freed and released, once.
+test('a chosen path that cannot be copied rejects with "Out of memory."',
+  async () => {
+    for (const fn of FUNCTIONS) {
+      const chosen = fn.list ? ['C:\\Users\\Ünï\\a.txt', 'C:\\b.txt']
+        : ['C:\\Users\\Ünï\\a.txt'];
+      const args = argumentsFor(fn, FULL);
+      const record = await allocationsOf(fn, args);
+      let calls = startCase();
+      sim.answer({ kind: 'choose', paths: chosen });
+      const value = await fulfilment(calls, call(fn, args));
+      assert.deepEqual(value, fn.list ? chosen : chosen[0], fn.name);
+      const total = sim.allocationCount('binding');
+      endCase(calls);
+      // One block per path, and the list's own block for several.
+      assert.equal(total - record, fn.list ? 1 + chosen.length : 1, fn.name);
+      for (let k = record + 1; k <= total; k += 1) {
+        const what = `${fn.name}, allocation ${k} of ${total}`;
+        calls = startCase();
+        sim.answer({ kind: 'choose', paths: chosen });
+        sim.failAllocation('binding', k);
+        const error = await rejection(calls, call(fn, args));
+        assertOutOfMemory(error, what);
+        endCase(calls);
+      }
+    }
+  });
