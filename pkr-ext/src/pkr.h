@@ -52,8 +52,9 @@ typedef struct FilterItem {
 
 /* The window that owns a dialog. */
 typedef struct WindowHandle {
-  /* 1: handle is a window handle (HWND) and the dialog is modal to it. Every
-   * other value: no owner window. */
+  /* 1: handle is a window of the platform and the dialog is modal to it: a
+   * window handle (HWND) on Windows, an X11 window id on Linux. Every other
+   * value: no owner window. */
   int64_t kind;
   /* The window handle when kind is 1; otherwise not looked at. */
   void* handle;
@@ -150,6 +151,45 @@ void PKR_FreePath(char* path);
 
 /* Releases a path set. The set is not used afterwards. */
 void PKR_PathSetRelease(PathSet pathSet);
+
+/* --- Closing a dialog from another thread ----------------------------------
+ *
+ * A DialogCloser lets any thread end the dialog that another thread runs.
+ * The thread that runs the dialog names the closer with PKR_UseCloser before
+ * its dialog operation; PKR_CloseDialog, on any thread, then ends that
+ * operation's dialog:
+ * - before the dialog is shown (the operation has not started yet, or is
+ *   still setting the dialog up): the dialog is never shown;
+ * - while it is shown: it closes as if the user had cancelled it;
+ * - once it has closed: nothing happens.
+ * An operation whose dialog was ended this way returns Cancelled, records
+ * nothing, and has released everything it obtained, as for a user's cancel;
+ * a user who accepted just before keeps their choice (Chosen). A closed
+ * closer stays closed: every later dialog operation that uses it returns
+ * Cancelled without showing anything.
+ *
+ * The dialog is ended on its own thread; no window other than the dialog's
+ * own is ever touched. */
+typedef struct DialogCloserHandle* DialogCloser;
+
+/* Makes a new, open closer on *outCloser. Any thread. Failed when it cannot
+ * be made (the message says why). */
+DialogResult PKR_NewCloser(DialogCloser* outCloser);
+
+/* Makes the dialog operations of the calling thread closable by `closer`
+ * until the next PKR_UseCloser on this thread; NULL (the start on every
+ * thread) makes them not closable. The closer must stay alive while an
+ * operation of this thread may use it. */
+void PKR_UseCloser(DialogCloser closer);
+
+/* Ends the dialog of the operation that uses `closer`: now when it is shown,
+ * when it would be shown otherwise. Any thread, any number of times; returns
+ * at once, not waiting for the dialog to close. */
+void PKR_CloseDialog(DialogCloser closer);
+
+/* Frees a closer. No dialog operation may still be using it, and no
+ * PKR_CloseDialog may be running on it. */
+void PKR_FreeCloser(DialogCloser closer);
 
 #ifdef __cplusplus
 }
