@@ -221,5 +221,6 @@ void RegisterSimControl(Napi::Env env, Napi::Object exports) {
   control.Set("setParsingResult", Napi::Function::New(env, SetParsingResult));
   control.Set("setRecording", Napi::Function::New(env, SetRecording));
   control.Set("resolveHostModule", Napi::Function::New(env, ResolveHost));
+  RegisterSimChanges(env, control);
   exports.Set("__sim", control);
 }

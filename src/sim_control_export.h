@@ -8,4 +8,7 @@
 
 void RegisterSimControl(Napi::Env env, Napi::Object exports);
 
+// Adds changeCount() and changedSince(count) to the `__sim` object.
+void RegisterSimChanges(Napi::Env env, Napi::Object control);
+
 #endif  // TESSALY_SIM_CONTROL_EXPORT_H_

@@ -151,6 +151,7 @@ void CoTaskMemFree(LPVOID pv) {
   }
   blocks.erase(found);
   free(pv);
+  sim::detail::Changed();
 }
 
 namespace sim::detail {

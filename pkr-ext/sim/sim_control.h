@@ -145,6 +145,23 @@ bool AuditIsClean(const Audit& audit, std::string* problems);
 // The calling thread's number in the journal.
 int CurrentThread();
 
+// --- Changes ---------------------------------------------------------------
+
+// A count that moves on whenever the stand-in's state changes: a platform
+// call is made, a dialog starts or stops showing, a held dialog is let go, an
+// object, CoTaskMem block or heap block is freed, or Reset runs. A test that
+// waits for a state reads the count, checks the state, and waits for the
+// count to move on before it checks again, so it follows events rather than
+// the clock.
+uint64_t ChangeCount();
+
+// Called after every change, on the thread that made it and with the
+// stand-in's lock held: an observer only hands the news on (it must not call
+// back into the stand-in). Observers are told until they are removed.
+using ChangeObserver = void (*)(void* context);
+void AddChangeObserver(ChangeObserver observer, void* context);
+void RemoveChangeObserver(ChangeObserver observer, void* context);
+
 // --- The binding's heap
 // -------------------------------------------------------
 

@@ -40,6 +40,7 @@ void TrackedFree(Heap heap, void* block) {
   }
   blocks.erase(found);
   free(block);
+  Changed();
 }
 
 }  // namespace detail

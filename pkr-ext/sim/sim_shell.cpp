@@ -338,9 +338,10 @@ class Dialog final : public SimObject {
       HeldDialog held{shown_.title};
       state.held.push_back(&held);
       ++state.showing;
-      StateChanged().notify_all();
+      Changed();
       StateChanged().wait(lock, [&] { return held.released; });
       --state.showing;
+      Changed();
       state.held.erase(std::remove(state.held.begin(), state.held.end(), &held),
                        state.held.end());
     }
@@ -537,7 +538,7 @@ void Release(const std::string& title) {
   for (detail::HeldDialog* held : detail::GetState().held) {
     if (title.empty() || held->title == title) held->released = true;
   }
-  detail::StateChanged().notify_all();
+  detail::Changed();
 }
 
 int ShowingCount() {

@@ -39,6 +39,14 @@ Apartment& CurrentApartment() {
 
 void AddViolation(std::string text) {
   GetState().violations.push_back(std::move(text));
+  Changed();
+}
+
+void Changed() {
+  State& state = GetState();
+  ++state.changes;
+  for (const auto& observer : state.observers) observer.first(observer.second);
+  StateChanged().notify_all();
 }
 
 HRESULT TakeFault(const std::string& operation) {
@@ -52,9 +60,11 @@ HRESULT TakeFault(const std::string& operation) {
 
 void Record(const std::string& object, const std::string& operation,
             std::vector<std::string> args, HRESULT result) {
-  if (!GetState().recording) return;
-  GetState().journal.push_back(
-      Call{CurrentThread(), object, operation, std::move(args), result});
+  if (GetState().recording) {
+    GetState().journal.push_back(
+        Call{CurrentThread(), object, operation, std::move(args), result});
+  }
+  Changed();
 }
 
 std::string ToUtf8(LPCWSTR text) {
@@ -135,7 +145,28 @@ void Reset() {
   }
   // Dialogs still held from an earlier case are let go.
   for (detail::HeldDialog* held : state.held) held->released = true;
-  detail::StateChanged().notify_all();
+  detail::Changed();
+}
+
+uint64_t ChangeCount() {
+  auto lock = LockState();
+  return GetState().changes;
+}
+
+void AddChangeObserver(ChangeObserver observer, void* context) {
+  auto lock = LockState();
+  GetState().observers.emplace_back(observer, context);
+}
+
+void RemoveChangeObserver(ChangeObserver observer, void* context) {
+  auto lock = LockState();
+  auto& observers = GetState().observers;
+  for (auto it = observers.begin(); it != observers.end(); ++it) {
+    if (it->first == observer && it->second == context) {
+      observers.erase(it);
+      return;
+    }
+  }
 }
 
 void SetParsingResult(const std::string& path, HRESULT result) {

@@ -55,12 +55,17 @@ struct State {
   std::unordered_map<const void*, int> liveObjects;
   int nextObjectNumber = 1;
   int nextThread = 1;
+  uint64_t changes = 0;
+  std::vector<std::pair<ChangeObserver, void*>> observers;
 };
 
 // All of these expect the lock to be held.
 State& GetState();
 Apartment& CurrentApartment();
 void AddViolation(std::string text);
+// Moves the change count on and tells the observers and the waiters of
+// StateChanged(); every change of the state calls it.
+void Changed();
 // Counts one call of the operation and gives the fault scripted for it, or
 // S_OK when there is none.
 HRESULT TakeFault(const std::string& operation);
