@@ -3,6 +3,7 @@
 
 #include "sim_control_export.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,19 @@ sim::Heap ToHeap(const Napi::Value& value) {
                                             : sim::Heap::Backend;
 }
 
+// A window handle from script: a bigint (as createWindow gives it) or a
+// number.
+HWND ToWindow(const Napi::Value& value) {
+  uint64_t handle = 0;
+  if (value.IsBigInt()) {
+    bool lossless = false;
+    handle = value.As<Napi::BigInt>().Uint64Value(&lossless);
+  } else if (value.IsNumber()) {
+    handle = static_cast<uint64_t>(value.As<Napi::Number>().Int64Value());
+  }
+  return reinterpret_cast<HWND>(static_cast<uintptr_t>(handle));
+}
+
 Napi::Array ToArray(Napi::Env env, const std::vector<std::string>& texts) {
   Napi::Array array = Napi::Array::New(env, texts.size());
   for (size_t i = 0; i < texts.size(); ++i) {
@@ -33,7 +47,8 @@ Napi::Array ToArray(Napi::Env env, const std::vector<std::string>& texts) {
   return array;
 }
 
-// answer({kind: 'choose'|'cancel'|'fail', paths, showResult, hold, title})
+// answer({kind: 'choose'|'cancel'|'fail', paths, showResult, hold,
+//         noWindowFor, title})
 Napi::Value ScriptAnswer(const Napi::CallbackInfo& info) {
   Napi::Object spec = info[0].As<Napi::Object>();
   std::string kind = OptionalString(spec.Get("kind"));
@@ -53,6 +68,10 @@ Napi::Value ScriptAnswer(const Napi::CallbackInfo& info) {
     return Napi::Value();
   }
   answer.hold = spec.Get("hold").ToBoolean().Value();
+  Napi::Value noWindowFor = spec.Get("noWindowFor");
+  if (noWindowFor.IsNumber()) {
+    answer.noWindowFor = noWindowFor.As<Napi::Number>().Int32Value();
+  }
   answer.title = OptionalString(spec.Get("title"));
   sim::ScriptAnswer(std::move(answer));
   return info.Env().Undefined();
@@ -129,6 +148,9 @@ Napi::Value Audit(const Napi::CallbackInfo& info) {
   result.Set("coTaskMemBlocks", audit.coTaskMemBlocks);
   result.Set("backendHeapBlocks", audit.backendHeapBlocks);
   result.Set("bindingHeapBlocks", audit.bindingHeapBlocks);
+  result.Set("hooks", audit.hooks);
+  result.Set("timers", audit.timers);
+  result.Set("postedMessages", audit.postedMessages);
   Napi::Array apartments = Napi::Array::New(env, audit.apartments.size());
   for (size_t i = 0; i < audit.apartments.size(); ++i) {
     Napi::Object apartment = Napi::Object::New(env);
@@ -180,6 +202,25 @@ Napi::Value SetParsingResult(const Napi::CallbackInfo& info) {
   return info.Env().Undefined();
 }
 
+Napi::Value CreateTestWindow(const Napi::CallbackInfo& info) {
+  HWND window = sim::CreateWindow();
+  return Napi::BigInt::New(
+      info.Env(), static_cast<uint64_t>(reinterpret_cast<uintptr_t>(window)));
+}
+
+Napi::Value DestroyTestWindow(const Napi::CallbackInfo& info) {
+  sim::DestroyWindow(ToWindow(info[0]));
+  return info.Env().Undefined();
+}
+
+Napi::Value TestWindowExists(const Napi::CallbackInfo& info) {
+  return Napi::Boolean::New(info.Env(), sim::WindowExists(ToWindow(info[0])));
+}
+
+Napi::Value TestWindowEnabled(const Napi::CallbackInfo& info) {
+  return Napi::Boolean::New(info.Env(), sim::WindowEnabled(ToWindow(info[0])));
+}
+
 // The host-module decision with look-ups that a test chooses:
 // resolveHostModule(notification, libraryName, libnodeLoaded) gives
 // 'libnode', 'main' or null.
@@ -221,6 +262,16 @@ void RegisterSimControl(Napi::Env env, Napi::Object exports) {
   control.Set("setParsingResult", Napi::Function::New(env, SetParsingResult));
   control.Set("setRecording", Napi::Function::New(env, SetRecording));
   control.Set("resolveHostModule", Napi::Function::New(env, ResolveHost));
+  control.Set("createWindow", Napi::Function::New(env, CreateTestWindow));
+  control.Set("destroyWindow", Napi::Function::New(env, DestroyTestWindow));
+  control.Set("isWindow", Napi::Function::New(env, TestWindowExists));
+  control.Set("isWindowEnabled", Napi::Function::New(env, TestWindowEnabled));
   RegisterSimChanges(env, control);
   exports.Set("__sim", control);
+
+  // A child process that ends itself leaves its audit where the test said.
+  const char* exitAudit = getenv("TESSALY_SIM_EXIT_AUDIT");
+  if (exitAudit != nullptr && exitAudit[0] != 0) {
+    sim::WriteAuditAtExit(exitAudit);
+  }
 }

@@ -11,6 +11,10 @@ const IID IID_IUnknown = {0x00000000,
                           0x0000,
                           0x0000,
                           {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IOleWindow = {0x00000114,
+                            0x0000,
+                            0x0000,
+                            {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 const IID IID_IModalWindow = {0xb4db1657,
                               0x70d7,
                               0x485e,

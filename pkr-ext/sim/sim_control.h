@@ -3,13 +3,27 @@
 // of every call and the audits of what is still held.
 //
 // Everything here is safe to call from any thread. Reset() starts a new case:
-// it forgets the journal, the scripts and the faults, and the audits count
-// only what was obtained after it.
+// it forgets the journal, the scripts, the faults and the messages still
+// queued, and the audits count only what was obtained after it.
+//
+// Scripts reach these through the sim build's `__sim` export
+// (src/sim_control_export.cc), under the names given with each: reset(),
+// answer({kind: 'choose'|'cancel'|'fail', paths, showResult, hold,
+// noWindowFor, title}), release(title), showing(), shown(), journal(),
+// audit(), failCall(operation, nth, result), failAllocation('backend' |
+// 'binding', kth), allocationCount(heap), withholdFileDialog2(flag),
+// setParsingResult(path, result), setRecording(flag), changeCount(),
+// changedSince(count), and for windows createWindow() (a bigint handle, for
+// a script to pass as an owner), destroyWindow(handle), isWindow(handle),
+// isWindowEnabled(handle). When the environment variable
+// TESSALY_SIM_EXIT_AUDIT names a file as the module loads, the audit is
+// written there as JSON when the process exits (WriteAuditAtExit).
 #ifndef SIM_CONTROL_H_
 #define SIM_CONTROL_H_
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,8 +48,12 @@ struct Answer {
   std::vector<std::string> paths;
   // Kind::Fail: what Show returns.
   HRESULT showResult = E_FAIL;
-  // Keep the dialog open until Release() lets it go.
+  // Keep the dialog open until Release() lets it go, or until the dialog
+  // is closed (IFileDialog::Close) or its owner window is destroyed.
   bool hold = false;
+  // While shown, IOleWindow::GetWindow gives no window for this many calls,
+  // as for a dialog whose window is still being made.
+  int noWindowFor = 0;
   std::string title;
 };
 
@@ -43,6 +61,7 @@ Answer Choose(std::vector<std::string> paths);
 Answer Cancel();
 Answer FailShow(HRESULT showResult);
 Answer Held(Answer answer);
+Answer NoWindowFor(int getWindowCalls, Answer answer);
 Answer ForTitle(std::string title, Answer answer);
 
 void ScriptAnswer(Answer answer);
@@ -50,10 +69,30 @@ void ScriptAnswer(Answer answer);
 // Lets held dialogs go: those with this title, or all when it is empty.
 void Release(const std::string& title = "");
 
+// A shown dialog runs a modal message loop on its thread, as the Shell's
+// does: it takes the thread's posted messages and its due thread timers,
+// each through the thread's WH_GETMESSAGE hooks, until it ends. A held
+// dialog ends when Release() lets it go (with its answer), when
+// IFileDialog::Close is called on its thread (Show returns Close's code and
+// no result), or when its owner window is destroyed (ERROR_CANCELLED); an
+// answer that is not held ends the dialog once the loop has taken what was
+// already queued when Show began. A close that comes after the user let the
+// dialog go changes nothing: the user's answer stands.
+//
+// Owner windows, as Wine's Shell treats them: a dialog whose owner is a
+// window disables it while it is shown and enables it again afterwards (if
+// it was enabled before). An owner that is not a window (never made, or
+// destroyed) shows nothing: Show returns S_OK at once, takes no answer, and
+// the dialog has no result (GetResult and GetResults fail).
+
 // The number of dialogs inside Show right now.
 int ShowingCount();
 // Waits until at least `count` dialogs are inside Show; false on timeout.
 bool WaitUntilShowing(int count, int timeoutMs);
+// Waits until `condition` holds, checking it at once and after every change
+// of the stand-in's state, with the stand-in's lock held (it may call the
+// stand-in, not the backend); false on timeout.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
 
 // What the user saw when a dialog was shown, in the order of the Show calls.
 struct FileType {
@@ -83,13 +122,41 @@ std::vector<ShownDialog> ShownDialogs();
 // path; every other path parses to an item.
 void SetParsingResult(const std::string& path, HRESULT result);
 
+// --- Windows ----------------------------------------------------------------
+
+// A top-level window of the test's, enabled, for use as a dialog's owner.
+// Handles are never reused.
+HWND CreateWindow();
+// Destroys a window made by CreateWindow; a dialog that it owns and that is
+// being shown ends as cancelled.
+void DestroyWindow(HWND window);
+// Whether the handle is a live window, and whether it is enabled (false for
+// a handle that is no window).
+bool WindowExists(HWND window);
+bool WindowEnabled(HWND window);
+
 // --- Faults -----------------------------------------------------------------
 
 // Makes the n-th call (counted from 1 since Reset) of a platform operation
 // return `result` without doing anything. Operations are named as in the
 // journal: "CoInitializeEx", "CoCreateInstance", "SHCreateItemFromParsingName",
-// "SetFileTypes", "QueryInterface", "Show", "GetDisplayName", "GetCount", ...
+// "SetFileTypes", "QueryInterface", "Show", "GetDisplayName", "GetCount",
+// "GetWindow", "Close", ... A call that returns a BOOL, a handle or a timer
+// id instead of an HRESULT fails with FALSE, null or 0 and journals
+// `result`: "PostThreadMessageW", "PeekMessageW" (takes nothing),
+// "SetWindowsHookExW", "UnhookWindowsHookEx", "SetTimer", "KillTimer".
+// GetCurrentThreadId, CallNextHookEx, IsWindow, EnableWindow and
+// IsWindowEnabled cannot fail, as on Windows.
 void FailCall(const std::string& operation, int nth, HRESULT result);
+
+// Runs `action` on the calling thread when the n-th call (counted from 1
+// since Reset) of a platform operation is made, before the call does
+// anything (and before a fault scripted for it), e.g. to close a dialog at a
+// chosen step of its set-up. It runs with the stand-in's lock held: it may
+// call the backend and the stand-in on that thread, but must not wait for
+// another thread.
+void OnCall(const std::string& operation, int nth,
+            std::function<void()> action);
 
 enum class Heap { Backend, Binding };
 // Makes the k-th allocation (counted from 1 since Reset) of a heap fail.
@@ -113,6 +180,11 @@ std::vector<Call> Journal();
 // Stops (or resumes) keeping the journal and what each dialog showed, for
 // long runs that must not grow; faults, answers and audits work as before.
 void SetRecording(bool record);
+// Thread, queue and timer calls are journalled on the object "user" with the
+// thread ids, message numbers and timer ids in hex; a call that returns a
+// BOOL journals S_OK for TRUE (PeekMessageW: S_OK when it took a message,
+// S_FALSE when there was none). The loop of a shown dialog takes its
+// messages without a journal entry of its own.
 // One call as text: `dialog#1 SetTitle("Pick") -> S_OK`.
 std::string Describe(const Call& call);
 // An HRESULT by its name where it has one, else in hex.
@@ -131,6 +203,9 @@ struct Audit {
   int coTaskMemBlocks = 0;
   int backendHeapBlocks = 0;
   int bindingHeapBlocks = 0;
+  int hooks = 0;           // message hooks still installed
+  int timers = 0;          // thread timers still running
+  int postedMessages = 0;  // posted thread messages nobody has taken
   std::vector<ApartmentAudit> apartments;
   // Misuse seen: a double free, a call on the wrong thread or after COM
   // ended, an object outliving its apartment, an unbalanced CoUninitialize.
@@ -149,7 +224,9 @@ int CurrentThread();
 
 // A count that moves on whenever the stand-in's state changes: a platform
 // call is made, a dialog starts or stops showing, a held dialog is let go, an
-// object, CoTaskMem block or heap block is freed, or Reset runs. A test that
+// object, CoTaskMem block or heap block is freed, a window is made,
+// destroyed, disabled or enabled, a message is posted or taken, or Reset
+// runs. A test that
 // waits for a state reads the count, checks the state, and waits for the
 // count to move on before it checks again, so it follows events rather than
 // the clock.
@@ -161,6 +238,17 @@ uint64_t ChangeCount();
 using ChangeObserver = void (*)(void* context);
 void AddChangeObserver(ChangeObserver observer, void* context);
 void RemoveChangeObserver(ChangeObserver observer, void* context);
+
+// --- The audit at the end of the process
+// -----------------------------------------
+
+// When `path` is not empty, writes the audit as TakeAudit gives it then
+// (with whether it is clean, and its problems) as one JSON object to that
+// file when the process exits, after the runtime has joined its threads.
+// Later calls change the file.
+void WriteAuditAtExit(const std::string& path);
+// The audit as that JSON object.
+std::string AuditJson(const Audit& audit);
 
 // --- The binding's heap
 // -------------------------------------------------------

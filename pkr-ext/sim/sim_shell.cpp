@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "sim_state.h"
 
@@ -160,6 +161,7 @@ class DialogFacet : public Interface {
   HRESULT SetOkButtonLabel(LPCWSTR pszText) override;
   HRESULT GetResult(IShellItem** ppsi) override;
   HRESULT SetDefaultExtension(LPCWSTR pszDefaultExtension) override;
+  HRESULT Close(HRESULT hr) override;
 
  protected:
   Dialog* dialog_;
@@ -182,10 +184,28 @@ class SecondFacet final : public DialogFacet<IFileDialog2> {
   HRESULT SetCancelButtonLabel(LPCWSTR pszLabel) override;
 };
 
+class WindowFacet final : public IOleWindow {
+ public:
+  explicit WindowFacet(Dialog* dialog) : dialog_(dialog) {}
+
+  HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT GetWindow(HWND* phwnd) override;
+  HRESULT ContextSensitiveHelp(BOOL fEnterMode) override;
+
+ private:
+  Dialog* dialog_;
+};
+
 class Dialog final : public SimObject {
  public:
   explicit Dialog(bool save)
-      : SimObject("dialog"), open_(this), save_(this), second_(this) {
+      : SimObject("dialog"),
+        open_(this),
+        save_(this),
+        second_(this),
+        window_(this) {
     shown_.kind = save ? "save" : "open";
     shown_.options =
         save ? FOS_OVERWRITEPROMPT | FOS_NOREADONLYRETURN | FOS_PATHMUSTEXIST |
@@ -217,6 +237,7 @@ class Dialog final : public SimObject {
     if (riid == IID_IFileDialog2 && !GetState().withholdDialog2) {
       return static_cast<IFileDialog2*>(&second_);
     }
+    if (riid == IID_IOleWindow) return static_cast<IOleWindow*>(&window_);
     return nullptr;
   }
 
@@ -331,43 +352,49 @@ class Dialog final : public SimObject {
       Record(name(), "Show", {ownerText}, hr);
       return hr;
     }
+    results_.clear();
+    hasResults_ = false;
+    if (owner != nullptr && !IsLiveWindow(owner)) {
+      // Wine's Shell shows nothing for an owner that is no window and
+      // succeeds at once, with no result.
+      Record(name(), "Show", {ownerText}, S_OK);
+      return S_OK;
+    }
     shown_.owner = reinterpret_cast<uintptr_t>(owner);
     if (state.recording) state.shown.push_back(shown_);
     Answer answer = TakeAnswer(shown_.title);
-    if (answer.hold) {
-      HeldDialog held{shown_.title};
-      state.held.push_back(&held);
-      ++state.showing;
-      Changed();
-      StateChanged().wait(lock, [&] { return held.released; });
-      --state.showing;
-      Changed();
-      state.held.erase(std::remove(state.held.begin(), state.held.end(), &held),
-                       state.held.end());
-    }
-    results_.clear();
-    hasResults_ = false;
-    switch (answer.kind) {
-      case Answer::Kind::Choose:
-        hr = S_OK;
-        results_ = answer.paths;
-        hasResults_ = true;
-        if (results_.size() > 1 &&
-            (shown_.options & FOS_ALLOWMULTISELECT) == 0) {
-          AddViolation(name() +
-                       ": the user chose several items in a dialog "
-                       "that allows one");
-        }
-        break;
-      case Answer::Kind::Cancel:
-        hr = kUserCancelled;
-        break;
-      case Answer::Kind::Fail:
-        hr = answer.showResult;
-        break;
+    std::optional<HRESULT> closed = RunModalLoop(lock, owner, answer);
+    if (closed) {
+      hr = *closed;
+    } else {
+      hr = TakeAnswerResult(answer);
     }
     Record(name(), "Show", {ownerText}, hr);
     return hr;
+  }
+
+  // IOleWindow: the dialog's window while it is shown, once it has one.
+  HRESULT GetWindow(HWND* window) {
+    return Set("GetWindow", {}, [&] {
+      if (window == nullptr) return E_POINTER;
+      *window = nullptr;
+      if (loop_ != nullptr && ++loop_->windowAnswers > loop_->noWindowFor) {
+        *window = loop_->window;
+      }
+      return S_OK;
+    });
+  }
+
+  // Ends the shown dialog with `result`, unless the user has let it go
+  // already; outside Show it does nothing, as in Wine's Shell.
+  HRESULT Close(HRESULT result) {
+    return Set("Close", {DescribeResult(result)}, [&] {
+      if (loop_ != nullptr && !loop_->ending && !loop_->closedWith &&
+          !(loop_->held != nullptr && loop_->held->released)) {
+        loop_->closedWith = result;
+      }
+      return S_OK;
+    });
   }
 
   HRESULT GetResult(IShellItem** item) {
@@ -412,9 +439,97 @@ class Dialog final : public SimObject {
     return answer;
   }
 
+  // One Show's modal loop, as the dialog's other calls see it.
+  struct Loop {
+    HWND window = nullptr;
+    int noWindowFor = 0;
+    int windowAnswers = 0;
+    HeldDialog* held = nullptr;
+    bool ending = false;
+    std::optional<HRESULT> closedWith;
+  };
+
+  // Shows the dialog's window, with its owner disabled, and takes the
+  // thread's messages through its hooks until the dialog ends: gives Close's
+  // result, ERROR_CANCELLED when the owner went, or nothing when the user's
+  // answer ends it.
+  std::optional<HRESULT> RunModalLoop(Lock& lock, HWND owner,
+                                      const Answer& answer) {
+    State& state = GetState();
+    int thread = CurrentThread();
+    bool ownerWasEnabled = owner != nullptr && SetWindowEnabled(owner, false);
+    Loop loop;
+    loop.window = MakeWindow(true);
+    loop.noWindowFor = answer.noWindowFor;
+    ShowingDialog showing{owner};
+    HeldDialog held{shown_.title};
+    loop_ = &loop;
+    state.showingDialogs.push_back(&showing);
+    if (answer.hold) {
+      loop.held = &held;
+      state.held.push_back(&held);
+      ++state.showing;
+      Changed();
+    }
+    for (;;) {
+      MSG message;
+      if (TakeMessage(thread, nullptr, 0, 0, true, &message)) {
+        RunMessageHooks(lock, thread, PM_REMOVE, &message);
+        continue;
+      }
+      if (showing.ownerDestroyed && !loop.closedWith) {
+        loop.closedWith = kUserCancelled;
+      }
+      if (loop.closedWith || !answer.hold || held.released) break;
+      Clock::time_point due;
+      if (NextTimerDue(thread, &due)) {
+        StateChanged().wait_until(lock, due);
+      } else {
+        StateChanged().wait(lock);
+      }
+    }
+    loop.ending = true;
+    if (answer.hold) {
+      --state.showing;
+      state.held.erase(std::remove(state.held.begin(), state.held.end(), &held),
+                       state.held.end());
+      Changed();
+    }
+    auto& dialogs = state.showingDialogs;
+    dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), &showing),
+                  dialogs.end());
+    loop_ = nullptr;
+    RemoveWindow(loop.window);
+    if (ownerWasEnabled && IsLiveWindow(owner)) SetWindowEnabled(owner, true);
+    return loop.closedWith;
+  }
+
+  // What Show returns for the user's answer, with the dialog's results.
+  HRESULT TakeAnswerResult(const Answer& answer) {
+    switch (answer.kind) {
+      case Answer::Kind::Choose:
+        results_ = answer.paths;
+        hasResults_ = true;
+        if (results_.size() > 1 &&
+            (shown_.options & FOS_ALLOWMULTISELECT) == 0) {
+          AddViolation(name() +
+                       ": the user chose several items in a dialog "
+                       "that allows one");
+        }
+        return S_OK;
+      case Answer::Kind::Cancel:
+        return kUserCancelled;
+      case Answer::Kind::Fail:
+        return answer.showResult;
+    }
+    return E_UNEXPECTED;
+  }
+
   OpenFacet open_;
   SaveFacet save_;
   SecondFacet second_;
+  WindowFacet window_;
+  Loop* loop_ = nullptr;  // while Show runs
   ShownDialog shown_;
   Item* defaultFolder_ = nullptr;
   std::vector<std::string> results_;
@@ -478,6 +593,22 @@ template <class I>
 HRESULT DialogFacet<I>::SetDefaultExtension(LPCWSTR pszDefaultExtension) {
   return dialog_->SetDefaultExtension(pszDefaultExtension);
 }
+template <class I>
+HRESULT DialogFacet<I>::Close(HRESULT hr) {
+  return dialog_->Close(hr);
+}
+HRESULT WindowFacet::QueryInterface(REFIID riid, void** ppvObject) {
+  return dialog_->QueryInterface(riid, ppvObject);
+}
+ULONG WindowFacet::AddRef() { return dialog_->AddRefObject(); }
+ULONG WindowFacet::Release() { return dialog_->ReleaseObject(); }
+HRESULT WindowFacet::GetWindow(HWND* phwnd) {
+  return dialog_->GetWindow(phwnd);
+}
+HRESULT WindowFacet::ContextSensitiveHelp(BOOL fEnterMode) {
+  return dialog_->Set("ContextSensitiveHelp", {fEnterMode ? "TRUE" : "FALSE"},
+                      [] { return S_OK; });
+}
 HRESULT OpenFacet::GetResults(IShellItemArray** ppenum) {
   return dialog_->GetResults(ppenum);
 }
@@ -523,6 +654,11 @@ Answer Held(Answer answer) {
   return answer;
 }
 
+Answer NoWindowFor(int getWindowCalls, Answer answer) {
+  answer.noWindowFor = getWindowCalls;
+  return answer;
+}
+
 Answer ForTitle(std::string title, Answer answer) {
   answer.title = std::move(title);
   return answer;
@@ -551,6 +687,12 @@ bool WaitUntilShowing(int count, int timeoutMs) {
   return detail::StateChanged().wait_for(
       lock, std::chrono::milliseconds(timeoutMs),
       [&] { return detail::GetState().showing >= count; });
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  auto lock = detail::LockState();
+  return detail::StateChanged().wait_for(
+      lock, std::chrono::milliseconds(timeoutMs), condition);
 }
 
 std::vector<ShownDialog> ShownDialogs() {

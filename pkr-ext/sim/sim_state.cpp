@@ -52,6 +52,15 @@ void Changed() {
 HRESULT TakeFault(const std::string& operation) {
   State& state = GetState();
   int nth = ++state.callCounts[operation];
+  auto actions = state.callActions.find(operation);
+  if (actions != state.callActions.end()) {
+    auto action = actions->second.find(nth);
+    if (action != actions->second.end()) {
+      std::function<void()> run = std::move(action->second);
+      actions->second.erase(action);
+      run();
+    }
+  }
   auto faults = state.faults.find(operation);
   if (faults == state.faults.end()) return S_OK;
   auto fault = faults->second.find(nth);
@@ -93,6 +102,7 @@ std::string GuidName(REFIID iid) {
   };
   static const Named kNames[] = {
       {&IID_IUnknown, "IUnknown"},
+      {&IID_IOleWindow, "IOleWindow"},
       {&IID_IModalWindow, "IModalWindow"},
       {&IID_IFileDialog, "IFileDialog"},
       {&IID_IFileDialog2, "IFileDialog2"},
@@ -130,6 +140,10 @@ void Reset() {
   state.journal.clear();
   state.callCounts.clear();
   state.faults.clear();
+  state.callActions.clear();
+  // Messages still queued belong to the case before; hooks and timers stay
+  // with the threads that own them.
+  for (auto& entry : state.queues) entry.second.posted.clear();
   state.allocationCounts[0] = state.allocationCounts[1] = 0;
   state.failingAllocation[0] = state.failingAllocation[1] = 0;
   state.withholdDialog2 = false;
@@ -177,6 +191,12 @@ void SetParsingResult(const std::string& path, HRESULT result) {
 void FailCall(const std::string& operation, int nth, HRESULT result) {
   auto lock = LockState();
   GetState().faults[operation][nth] = result;
+}
+
+void OnCall(const std::string& operation, int nth,
+            std::function<void()> action) {
+  auto lock = LockState();
+  GetState().callActions[operation][nth] = std::move(action);
 }
 
 void FailAllocation(Heap heap, int kth) {
@@ -255,6 +275,18 @@ Audit TakeAudit() {
   audit.coTaskMemBlocks = countCurrent(state.coTaskMemBlocks);
   audit.backendHeapBlocks = countCurrent(state.heapBlocks[0]);
   audit.bindingHeapBlocks = countCurrent(state.heapBlocks[1]);
+  for (const auto& entry : state.queues) {
+    const detail::MessageQueue& queue = entry.second;
+    for (const auto& hook : queue.hooks) {
+      if (hook.generation == state.generation) ++audit.hooks;
+    }
+    for (const auto& timer : queue.timers) {
+      if (timer.generation == state.generation) ++audit.timers;
+    }
+    for (const auto& posted : queue.posted) {
+      if (posted.generation == state.generation) ++audit.postedMessages;
+    }
+  }
   for (const auto& entry : state.apartments) {
     const ApartmentAudit& apartment = entry.second.audit;
     if (apartment.starts || apartment.ends || apartment.changedMode) {
@@ -276,6 +308,11 @@ bool AuditIsClean(const Audit& audit, std::string* problems) {
   }
   if (audit.bindingHeapBlocks) {
     text << audit.bindingHeapBlocks << " binding heap blocks; ";
+  }
+  if (audit.hooks) text << audit.hooks << " message hooks installed; ";
+  if (audit.timers) text << audit.timers << " timers running; ";
+  if (audit.postedMessages) {
+    text << audit.postedMessages << " posted messages not taken; ";
   }
   for (const ApartmentAudit& apartment : audit.apartments) {
     if (apartment.starts != apartment.ends) {

@@ -4,7 +4,10 @@
 #ifndef SIM_STATE_H_
 #define SIM_STATE_H_
 
+#include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -33,6 +36,45 @@ struct HeldDialog {
   bool released = false;
 };
 
+using Clock = std::chrono::steady_clock;
+
+// A thread's message queue, its WH_GETMESSAGE hooks and its thread timers.
+// A thread has one once it made a call that needs it (a hook, a timer, a
+// peek, a shown dialog), as on Windows.
+struct PostedMessage {
+  MSG message;
+  int generation;
+};
+struct Hook {
+  HHOOK handle;
+  HOOKPROC procedure;
+  int generation;
+};
+struct Timer {
+  UINT_PTR id;
+  UINT elapseMs;
+  Clock::time_point due;
+  int generation;
+};
+struct MessageQueue {
+  std::deque<PostedMessage> posted;
+  std::vector<Hook> hooks;  // the one installed last first
+  std::vector<Timer> timers;
+  UINT_PTR nextTimerId = 1;
+};
+
+struct Window {
+  bool enabled = true;
+  bool dialog = false;  // a shown dialog's own window
+  int generation;
+};
+
+// What a shown dialog needs to know when its owner goes.
+struct ShowingDialog {
+  HWND owner;
+  bool ownerDestroyed = false;
+};
+
 struct State {
   int generation = 1;  // advanced by Reset
   bool recording = true;
@@ -53,6 +95,12 @@ struct State {
   std::unordered_map<void*, int> heapBlocks[2];
   std::unordered_map<void*, int> coTaskMemBlocks;
   std::unordered_map<const void*, int> liveObjects;
+  std::map<std::string, std::map<int, std::function<void()>>> callActions;
+  std::map<int, MessageQueue> queues;  // by thread number
+  std::map<uintptr_t, Window> windows;
+  std::vector<ShowingDialog*> showingDialogs;
+  uintptr_t nextWindow = 0x10010;
+  uintptr_t nextHook = 0x20010;
   int nextObjectNumber = 1;
   int nextThread = 1;
   uint64_t changes = 0;
@@ -66,8 +114,8 @@ void AddViolation(std::string text);
 // Moves the change count on and tells the observers and the waiters of
 // StateChanged(); every change of the state calls it.
 void Changed();
-// Counts one call of the operation and gives the fault scripted for it, or
-// S_OK when there is none.
+// Counts one call of the operation, runs the action set for it (OnCall) and
+// gives the fault scripted for it, or S_OK when there is none.
 HRESULT TakeFault(const std::string& operation);
 void Record(const std::string& object, const std::string& operation,
             std::vector<std::string> args, HRESULT result);
@@ -101,6 +149,23 @@ class SimObject {
   int ownerThread_;
   ULONG references_ = 1;
 };
+
+// Message queues and windows (sim_user.cpp), for the dialogs' modal loop.
+MessageQueue& QueueOf(int thread);
+// Takes (or, without `remove`, looks at) the thread's first posted message
+// that passes the filter of PeekMessage, else a WM_TIMER of a due timer.
+bool TakeMessage(int thread, HWND window, UINT first, UINT last, bool remove,
+                 MSG* out);
+// When the thread's next timer is due; false when it runs none.
+bool NextTimerDue(int thread, Clock::time_point* due);
+// Runs the thread's WH_GETMESSAGE hooks on a message just taken, with the
+// lock released meanwhile, as a loop of the thread would.
+void RunMessageHooks(Lock& lock, int thread, UINT removal, MSG* message);
+bool IsLiveWindow(HWND window);
+HWND MakeWindow(bool dialog);
+void RemoveWindow(HWND window);
+// Sets whether a live window is enabled; gives whether it was.
+bool SetWindowEnabled(HWND window, bool enabled);
 
 // Makes a dialog object for CoCreateInstance.
 HRESULT CreateDialogObject(bool save, REFIID riid, void** ppv);

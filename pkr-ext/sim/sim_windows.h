@@ -24,6 +24,15 @@ typedef WCHAR* LPWSTR;
 typedef const WCHAR* LPCWSTR;
 typedef void* LPVOID;
 typedef struct HWND__* HWND;
+typedef struct HHOOK__* HHOOK;
+typedef struct HINSTANCE__* HINSTANCE;
+typedef uintptr_t WPARAM;
+typedef intptr_t LPARAM;
+typedef intptr_t LRESULT;
+typedef uintptr_t UINT_PTR;
+
+constexpr BOOL FALSE = 0;
+constexpr BOOL TRUE = 1;
 
 struct GUID {
   uint32_t Data1;
@@ -68,6 +77,9 @@ constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 constexpr DWORD ERROR_INVALID_DRIVE = 15;
 constexpr DWORD ERROR_CANCELLED = 1223;
+constexpr DWORD ERROR_INVALID_HOOK_HANDLE = 1404;
+constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
+constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD code) {
   return static_cast<HRESULT>(code) <= 0
@@ -146,6 +158,14 @@ struct IShellItemArray : public IUnknown {
   ~IShellItemArray() = default;
 };
 
+struct IOleWindow : public IUnknown {
+  virtual HRESULT GetWindow(HWND* phwnd) = 0;
+  virtual HRESULT ContextSensitiveHelp(BOOL fEnterMode) = 0;
+
+ protected:
+  ~IOleWindow() = default;
+};
+
 struct IModalWindow : public IUnknown {
   virtual HRESULT Show(HWND hwndOwner) = 0;
 
@@ -165,6 +185,7 @@ struct IFileDialog : public IModalWindow {
   virtual HRESULT SetOkButtonLabel(LPCWSTR pszText) = 0;
   virtual HRESULT GetResult(IShellItem** ppsi) = 0;
   virtual HRESULT SetDefaultExtension(LPCWSTR pszDefaultExtension) = 0;
+  virtual HRESULT Close(HRESULT hr) = 0;
 
  protected:
   ~IFileDialog() = default;
@@ -190,6 +211,7 @@ struct IFileDialog2 : public IFileDialog {
 };
 
 extern const IID IID_IUnknown;
+extern const IID IID_IOleWindow;
 extern const IID IID_IModalWindow;
 extern const IID IID_IFileDialog;
 extern const IID IID_IFileDialog2;
@@ -202,6 +224,53 @@ extern const CLSID CLSID_FileSaveDialog;
 
 HRESULT SHCreateItemFromParsingName(LPCWSTR pszPath, IBindCtx* pbc, REFIID riid,
                                     void** ppv);
+
+// --- Threads, message queues, hooks, timers and windows ----------------------
+
+#define CALLBACK
+
+typedef struct tagPOINT {
+  LONG x;
+  LONG y;
+} POINT;
+
+typedef struct tagMSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+  POINT pt;
+} MSG;
+
+typedef LRESULT (*HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
+typedef void (*TIMERPROC)(HWND hwnd, UINT message, UINT_PTR idEvent,
+                          DWORD time);
+
+constexpr UINT WM_NULL = 0x0000;
+constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_APP = 0x8000;
+
+constexpr int WH_GETMESSAGE = 3;
+constexpr int HC_ACTION = 0;
+
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
+
+DWORD GetCurrentThreadId();
+BOOL PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
+BOOL PeekMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
+                  UINT wRemoveMsg);
+HHOOK SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE hmod,
+                        DWORD dwThreadId);
+BOOL UnhookWindowsHookEx(HHOOK hhk);
+LRESULT CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam);
+UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse,
+                  TIMERPROC lpTimerFunc);
+BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
+BOOL IsWindow(HWND hWnd);
+BOOL EnableWindow(HWND hWnd, BOOL bEnable);
+BOOL IsWindowEnabled(HWND hWnd);
 
 // --- Text conversion -------------------------------------------------------
 

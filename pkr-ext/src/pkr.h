@@ -184,8 +184,12 @@ void PKR_UseCloser(DialogCloser closer);
 
 /* Ends the dialog of the operation that uses `closer`: now when it is shown,
  * when it would be shown otherwise. Any thread, any number of times; returns
- * at once, not waiting for the dialog to close. */
-void PKR_CloseDialog(DialogCloser closer);
+ * at once, not waiting for the dialog to close. Chosen when the closer is
+ * closed and a dialog being shown has been told to close; Failed, with its
+ * message recorded on the calling thread, when the dialog's thread could not
+ * be told: the closer is closed all the same, and a later call tries to tell
+ * that dialog again. */
+DialogResult PKR_CloseDialog(DialogCloser closer);
 
 /* Frees a closer. No dialog operation may still be using it, and no
  * PKR_CloseDialog may be running on it. */

@@ -76,4 +76,21 @@ DialogResult PKRi_ShowOpenFilesWide(PathSet* outPaths,
 DialogResult PKRi_ShowSaveFileWide(WCHAR** outPath,
                                    const WideSaveFileOptions* options);
 
+// Dialogs under a closer (pkr_win_closer.cpp). The calling thread's closer is
+// the one PKR_UseCloser named last on it.
+
+// The private thread message that PKR_CloseDialog posts to the dialog's
+// thread; its wParam is the closer's number.
+#define PKRI_CLOSE_MESSAGE (WM_APP + 0x2C1)
+
+// True when the calling thread uses a closer that is closed.
+bool PKRi_CloserIsClosed(void);
+
+// Shows the dialog, closable by the calling thread's closer if it has one,
+// and stores what Show returned. Chosen once Show has run; Cancelled without
+// showing when the closer was closed first; Failed, with its message, when
+// the dialog could not be made closable.
+DialogResult PKRi_ShowDialog(IFileDialog* dialog, HWND owner,
+                             HRESULT* outShowResult);
+
 #endif  // PKR_INTERNAL_H_

@@ -4,31 +4,39 @@
 #ifndef PKR_MESSAGES_H_
 #define PKR_MESSAGES_H_
 
-#define PKRI_MESSAGE_TABLE(X)                                               \
-  X(kInitComFailed, "Failed to initialize COM.")                            \
-  X(kMallocFailed, "PKRi_Malloc failed.")                                   \
-  X(kSetFileTypesFailed,                                                    \
-    "Failed to set the allowable file types for the drop-down menu.")       \
-  X(kSetFileTypeIndexFailed, "Failed to set the selected file type index.") \
-  X(kSetDefaultExtensionFailed, "Failed to set default extension.")         \
-  X(kCreateDefaultFolderItemFailed,                                         \
-    "Failed to create ShellItem for setting the default path.")             \
-  X(kSetDefaultFolderFailed, "Failed to set default path.")                 \
-  X(kCreateDialogFailed, "Could not create dialog.")                        \
-  X(kGetOptionsFailed, "Failed to get options.")                            \
-  X(kSetOptionsFailed, "Failed to set options.")                            \
-  X(kSetFileNameFailed, "Failed to set default file name.")                 \
-  X(kSetTitleFailed, "Failed to set title.")                                \
-  X(kSetAcceptLabelFailed, "Failed to set accept button label.")            \
-  X(kSetCancelLabelFailed, "Failed to set cancel button label.")            \
-  X(kShowFailed, "File dialog box show failed.")                            \
-  X(kGetResultFailed, "Could not get shell item from dialog.")              \
-  X(kGetResultPathFailed,                                                   \
-    "Could not get file path from shell item returned by dialog.")          \
-  X(kGetResultsFailed, "Could not get shell items.")                        \
-  X(kGetPathCountFailed, "Could not get path count.")                       \
-  X(kGetPathItemFailed, "Could not get shell item.")                        \
-  X(kGetItemPathFailed, "Could not get file path from shell item.")
+#define PKRI_MESSAGE_TABLE(X)                                                  \
+  X(kInitComFailed, "Failed to initialize COM.")                               \
+  X(kMallocFailed, "PKRi_Malloc failed.")                                      \
+  X(kSetFileTypesFailed,                                                       \
+    "Failed to set the allowable file types for the drop-down menu.")          \
+  X(kSetFileTypeIndexFailed, "Failed to set the selected file type index.")    \
+  X(kSetDefaultExtensionFailed, "Failed to set default extension.")            \
+  X(kCreateDefaultFolderItemFailed,                                            \
+    "Failed to create ShellItem for setting the default path.")                \
+  X(kSetDefaultFolderFailed, "Failed to set default path.")                    \
+  X(kCreateDialogFailed, "Could not create dialog.")                           \
+  X(kGetOptionsFailed, "Failed to get options.")                               \
+  X(kSetOptionsFailed, "Failed to set options.")                               \
+  X(kSetFileNameFailed, "Failed to set default file name.")                    \
+  X(kSetTitleFailed, "Failed to set title.")                                   \
+  X(kSetAcceptLabelFailed, "Failed to set accept button label.")               \
+  X(kSetCancelLabelFailed, "Failed to set cancel button label.")               \
+  X(kShowFailed, "File dialog box show failed.")                               \
+  X(kGetResultFailed, "Could not get shell item from dialog.")                 \
+  X(kGetResultPathFailed,                                                      \
+    "Could not get file path from shell item returned by dialog.")             \
+  X(kGetResultsFailed, "Could not get shell items.")                           \
+  X(kGetPathCountFailed, "Could not get path count.")                          \
+  X(kGetPathItemFailed, "Could not get shell item.")                           \
+  X(kGetItemPathFailed, "Could not get file path from shell item.")            \
+  X(kGetWindowInterfaceFailed, "Failed to get the dialog's window interface.") \
+  X(kInstallHookFailed, "Failed to install the dialog's message hook.")        \
+  X(kRemoveHookFailed, "Failed to remove the dialog's message hook.")          \
+  X(kPostCloseFailed, "Failed to post the close message to the dialog.")       \
+  X(kGetWindowFailed, "Failed to get the dialog's window.")                    \
+  X(kCloseFailed, "Failed to close the dialog.")                               \
+  X(kStartCloseTimerFailed, "Failed to start the close timer.")                \
+  X(kStopCloseTimerFailed, "Failed to stop the close timer.")
 
 namespace pkr_messages {
 

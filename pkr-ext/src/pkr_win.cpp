@@ -1,6 +1,7 @@
 // The backend's Windows implementation: COM start-up, the last-error text,
 // memory and text conversion, dialog set-up, the file and folder dialogs and
-// path sets, over the Shell's common item dialogs.
+// path sets, over the Shell's common item dialogs. Closers, and showing a
+// dialog under one, are in pkr_win_closer.cpp.
 //
 // Every operation releases what it obtained on every way out, in the reverse
 // order of obtaining it, and every Shell object is released before the caller
@@ -177,9 +178,12 @@ DialogResult ApplyOptionsAndLabels(IFileDialog* dialog,
   return Chosen;
 }
 
-// Shows the dialog; returns when the user has closed it.
+// Shows the dialog; returns when the user, or the thread's closer, has
+// closed it.
 DialogResult ShowDialog(IFileDialog* dialog, const WindowHandle& parentWindow) {
-  HRESULT hr = dialog->Show(OwnerWindow(parentWindow));
+  HRESULT hr = S_OK;
+  DialogResult shown = PKRi_ShowDialog(dialog, OwnerWindow(parentWindow), &hr);
+  if (shown != Chosen) return shown;
   if (hr == kUserCancelled) return Cancelled;
   if (FAILED(hr)) {
     PKRi_SetError(msg::kShowFailed);
@@ -555,6 +559,7 @@ DialogResult PKRi_ShowSaveFileWide(WCHAR** outPath,
 // File open and save dialogs: the UTF-8 entries.
 
 DialogResult PKR_ShowOpenFile(char** outPath, const OpenFileOptions* options) {
+  if (PKRi_CloserIsClosed()) return Cancelled;
   WideFilterList filters = {nullptr, 0};
   DialogResult result =
       PKRi_CopyFilterList(options->filterList, options->filterCount, &filters);
@@ -573,6 +578,7 @@ DialogResult PKR_ShowOpenFile(char** outPath, const OpenFileOptions* options) {
 
 DialogResult PKR_ShowOpenFiles(PathSet* outPaths,
                                const OpenFileOptions* options) {
+  if (PKRi_CloserIsClosed()) return Cancelled;
   WideFilterList filters = {nullptr, 0};
   DialogResult result =
       PKRi_CopyFilterList(options->filterList, options->filterCount, &filters);
@@ -588,6 +594,7 @@ DialogResult PKR_ShowOpenFiles(PathSet* outPaths,
 }
 
 DialogResult PKR_ShowSaveFile(char** outPath, const SaveFileOptions* options) {
+  if (PKRi_CloserIsClosed()) return Cancelled;
   WideFilterList filters = {nullptr, 0};
   DialogResult result =
       PKRi_CopyFilterList(options->filterList, options->filterCount, &filters);
@@ -646,6 +653,7 @@ DialogResult ShowFolderDialog(IFileOpenDialog** outDialog,
 }  // namespace
 
 DialogResult PKR_ShowPickFolder(char** outPath, const FolderOptions* options) {
+  if (PKRi_CloserIsClosed()) return Cancelled;
   WideTexts texts = CopyTexts(options->defaultPath, nullptr, options->title,
                               options->acceptLabel, options->cancelLabel);
   IFileOpenDialog* dialog = nullptr;
@@ -664,6 +672,7 @@ DialogResult PKR_ShowPickFolder(char** outPath, const FolderOptions* options) {
 
 DialogResult PKR_ShowPickFolders(PathSet* outPaths,
                                  const FolderOptions* options) {
+  if (PKRi_CloserIsClosed()) return Cancelled;
   WideTexts texts = CopyTexts(options->defaultPath, nullptr, options->title,
                               options->acceptLabel, options->cancelLabel);
   IFileOpenDialog* dialog = nullptr;

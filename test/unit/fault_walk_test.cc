@@ -1,7 +1,8 @@
 // For each dialog operation, a successful call's journal is walked and each
 // platform call, then each allocation, is made to fail in turn: every case
 // must end with the message of the step that failed (or go on where the
-// failure is not decisive) and leave nothing behind.
+// failure is not decisive) and leave nothing behind. The same is done for
+// each operation under a closer that closes its dialog as it is shown.
 
 #include <set>
 #include <thread>
@@ -127,18 +128,40 @@ const Scenario kScenarios[] = {
 };
 
 // One call as a dialog job makes it, on a thread of its own: PKR_Init (its
-// outcome noted, not decisive), the operation, its result, PKR_Quit.
-Outcome RunCase(const Scenario& scenario) {
-  sim::ScriptAnswer(sim::Choose(scenario.chosen));
+// outcome noted, not decisive), the operation under `closer` (may be null),
+// its result, PKR_Quit.
+Outcome RunOnThread(const Scenario& scenario, DialogCloser closer) {
   Outcome outcome;
   std::thread thread([&] {
     outcome.initResult = PKR_Init();
     if (outcome.initResult == Failed) outcome.initMessage = LastError();
+    PKR_UseCloser(closer);
     scenario.run(&outcome);
+    PKR_UseCloser(nullptr);
     outcome.lastError = LastError();
     PKR_Quit();
   });
   thread.join();
+  return outcome;
+}
+
+Outcome RunCase(const Scenario& scenario) {
+  sim::ScriptAnswer(sim::Choose(scenario.chosen));
+  return RunOnThread(scenario, nullptr);
+}
+
+// The call under a closer that closes its dialog as Show begins, with a
+// dialog whose window comes at the second look, so that the close takes the
+// retry timer too. Where the close cannot reach the dialog, the user answers
+// it at once instead of holding it open.
+Outcome RunClosedCase(const Scenario& scenario, bool userAnswers = false) {
+  sim::Answer choice = sim::NoWindowFor(1, sim::Choose(scenario.chosen));
+  sim::ScriptAnswer(userAnswers ? choice : sim::Held(choice));
+  DialogCloser closer = nullptr;
+  EXPECT_EQ(PKR_NewCloser(&closer), Chosen);
+  sim::OnCall("Show", 1, [closer] { PKR_CloseDialog(closer); });
+  Outcome outcome = RunOnThread(scenario, closer);
+  PKR_FreeCloser(closer);
   return outcome;
 }
 
@@ -275,6 +298,97 @@ void WalkAllocationFaults(const Scenario& scenario,
   EXPECT_EQ(notDecisive, scenario.textSettings) << scenario.name;
 }
 
+// What a closed call must give when one platform call fails: the outcome,
+// the message left on the dialog's thread (empty: none), and what the
+// platform kept because its own clean-up call failed.
+struct ClosedExpectation {
+  DialogResult result;
+  std::string lastError;
+  bool userAnswers = false;  // the close cannot reach the dialog
+  int hooksLeft = 0;
+  int timersLeft = 0;
+};
+
+ClosedExpectation ExpectedWhenClosed(const sim::Call& call,
+                                     const Scenario& scenario) {
+  const std::string& op = call.operation;
+  if (op == "QueryInterface") {
+    if (call.args[0] == "IOleWindow") {
+      return {Failed, "Failed to get the dialog's window interface."};
+    }
+    return {Cancelled, ""};  // the cancel label is skipped
+  }
+  if (op == "SetWindowsHookExW") {
+    return {Failed, "Failed to install the dialog's message hook."};
+  }
+  if (op == "UnhookWindowsHookEx") {
+    return {Cancelled, "Failed to remove the dialog's message hook.", false, 1};
+  }
+  if (op == "PostThreadMessageW") {
+    return {Chosen, "Failed to post the close message to the dialog.", true};
+  }
+  if (op == "GetWindow")
+    return {Cancelled, "Failed to get the dialog's window."};
+  if (op == "Close") return {Cancelled, "Failed to close the dialog."};
+  if (op == "SetTimer") {
+    // With no timer and no other message, the dialog stays until the user.
+    return {Chosen, "Failed to start the close timer.", true};
+  }
+  if (op == "KillTimer") {
+    return {Cancelled, "Failed to stop the close timer.", false, 0, 1};
+  }
+  // The steps before the dialog is shown fail the call as they do without a
+  // closer.
+  return {Failed, ExpectedMessage(call, scenario)};
+}
+
+void WalkClosedFaults(const Scenario& scenario, std::set<std::string>* seen) {
+  sim::Reset();
+  Outcome baseline = RunClosedCase(scenario);
+  ASSERT_EQ(baseline.result, Cancelled) << baseline.message;
+  ASSERT_EQ(baseline.lastError, "<none>");
+  std::vector<sim::Call> journal = sim::Journal();
+  ASSERT_EQ(CountCalls("SetTimer"), 1);
+
+  std::map<std::string, int> occurrences;
+  for (const sim::Call& call : journal) {
+    const std::string& op = call.operation;
+    // Calls that cannot fail, and the ends that fail nothing.
+    if (op == "AddRef" || op == "Release" || op == "CoUninitialize" ||
+        op == "GetCurrentThreadId" || op == "CallNextHookEx") {
+      continue;
+    }
+    int nth = ++occurrences[op];
+    std::string context = std::string(scenario.name) + " closed, failing " +
+                          sim::Describe(call) + " #" + std::to_string(nth);
+    ClosedExpectation expected = ExpectedWhenClosed(call, scenario);
+    sim::Reset();
+    sim::FailCall(op, nth, E_FAIL);
+    Outcome outcome = RunClosedCase(scenario, expected.userAnswers);
+    EXPECT_EQ(outcome.result, expected.result) << context;
+    if (expected.result == Failed) {
+      EXPECT_EQ(outcome.message, expected.lastError) << context;
+    } else {
+      EXPECT_EQ(outcome.lastError,
+                expected.lastError.empty() ? "<none>" : expected.lastError)
+          << context;
+    }
+    EXPECT_EQ(outcome.paths, expected.result == Chosen
+                                 ? scenario.chosen
+                                 : std::vector<std::string>())
+        << context;
+    if (!expected.lastError.empty()) seen->insert(expected.lastError);
+
+    sim::Audit audit = sim::TakeAudit();
+    EXPECT_EQ(audit.hooks, expected.hooksLeft) << context;
+    EXPECT_EQ(audit.timers, expected.timersLeft) << context;
+    audit.hooks = audit.timers = 0;
+    std::string problems;
+    EXPECT_TRUE(sim::AuditIsClean(audit, &problems))
+        << context << ": " << problems;
+  }
+}
+
 // Names a scenario in test output instead of its bytes.
 void PrintTo(const Scenario& scenario, std::ostream* out) {
   *out << scenario.name;
@@ -292,6 +406,28 @@ TEST_P(FaultWalkTest, EachAllocationFailingInTurn) {
   WalkAllocationFaults(GetParam(), &seen);
 }
 
+TEST_P(FaultWalkTest, ClosedWhileShownWithEachPlatformCallFailingInTurn) {
+  std::set<std::string> seen;
+  WalkClosedFaults(GetParam(), &seen);
+}
+
+TEST_P(FaultWalkTest, ClosedBeforeItStartsItCallsNothing) {
+  sim::Reset();
+  PKRi_SetError(kNothingRecorded);
+  DialogCloser closer = nullptr;
+  ASSERT_EQ(PKR_NewCloser(&closer), Chosen);
+  EXPECT_EQ(PKR_CloseDialog(closer), Chosen);
+  sim::ScriptAnswer(sim::Choose(GetParam().chosen));
+  Outcome outcome = RunOnThread(GetParam(), closer);
+  PKR_FreeCloser(closer);
+  EXPECT_EQ(outcome.result, Cancelled);
+  EXPECT_TRUE(outcome.paths.empty());
+  EXPECT_EQ(outcome.lastError, "<none>");
+  EXPECT_EQ(Operations(),
+            (std::vector<std::string>{"CoInitializeEx", "CoUninitialize"}));
+  ExpectClean(GetParam().name);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     AllDialogs, FaultWalkTest, ::testing::ValuesIn(kScenarios),
     [](const ::testing::TestParamInfo<Scenario>& info) {
@@ -303,6 +439,7 @@ TEST(CatalogueTest, EveryMessageIsProducedByTheFailureThatCausesIt) {
   for (const Scenario& scenario : kScenarios) {
     WalkPlatformFaults(scenario, &seen);
     WalkAllocationFaults(scenario, &seen);
+    WalkClosedFaults(scenario, &seen);
   }
   std::set<std::string> catalogue(std::begin(pkr_messages::kAll),
                                   std::end(pkr_messages::kAll));

@@ -122,16 +122,25 @@ TEST_F(FileDialogTest, CancelLabelIsDroppedWithoutIFileDialog2) {
 TEST_F(FileDialogTableTest, OwnerWindowOnlyForKindOne) {
   const struct {
     int64_t kind;
-    uintptr_t owner;
-  } cases[] = {{0, 0}, {1, 0x1234}, {2, 0}, {-1, 0}, {int64_t{1} << 32 | 1, 0}};
+    bool owned;
+  } cases[] = {{0, false},
+               {1, true},
+               {2, false},
+               {-1, false},
+               {int64_t{1} << 32 | 1, false}};
   for (const auto& c : cases)
     TableCase([&] {
+      HWND window = sim::CreateWindow();
       OpenFileOptions options = OpenOptions();
       options.parentWindow.kind = c.kind;
-      options.parentWindow.handle = reinterpret_cast<void*>(uintptr_t{0x1234});
+      options.parentWindow.handle = window;
       char* path = nullptr;
       EXPECT_EQ(PKR_ShowOpenFile(&path, &options), Cancelled);
-      EXPECT_EQ(sim::ShownDialogs()[0].owner, c.owner) << c.kind;
+      ASSERT_EQ(sim::ShownDialogs().size(), 1u) << c.kind;
+      EXPECT_EQ(sim::ShownDialogs()[0].owner,
+                c.owned ? reinterpret_cast<uintptr_t>(window) : 0u)
+          << c.kind;
+      sim::DestroyWindow(window);
     });
 }
 

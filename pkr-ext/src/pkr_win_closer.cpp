@@ -1,0 +1,216 @@
+// Ending a dialog from another thread on Windows: closers, and a dialog
+// shown under a closer.
+//
+// A modal dialog can be ended only on its own thread or through its own
+// window, and no other window may ever be touched (a handle can be reused
+// once the dialog is gone). The thread inside Show runs the dialog's modal
+// message loop, so the dialog thread installs a message hook of its own
+// before Show and names itself in the closer; PKR_CloseDialog posts that
+// thread a private message, and the hook, on the dialog's thread, asks the
+// dialog itself to close as if the user had cancelled it.
+
+#include <atomic>
+#include <mutex>
+#include <new>
+
+#include "pkr.h"
+#include "pkr_internal.h"
+#include "pkr_messages.h"
+#include "pkr_platform.h"
+
+namespace msg = pkr_messages;
+
+struct DialogCloserHandle {
+  explicit DialogCloserHandle(WPARAM closerNumber) : number(closerNumber) {}
+
+  std::mutex lock;
+  // Names this closer in its close messages: unique for the life of the
+  // process, unlike the closer's address, which a later closer may reuse.
+  const WPARAM number;
+  // Under `lock`: closed for good; the thread showing a dialog under this
+  // closer (0: none); whether that thread has been sent the close message.
+  bool closed = false;
+  DWORD thread = 0;
+  bool told = false;
+};
+
+namespace {
+
+const HRESULT kUserCancelled = HRESULT_FROM_WIN32(ERROR_CANCELLED);
+
+// Thread messages only, as PeekMessage takes it.
+const HWND kThreadMessages = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
+
+// Until the dialog has a window to close, the hook tries again this often.
+const UINT kCloseRetryMs = 20;
+
+std::atomic<WPARAM> g_nextCloserNumber{1};
+
+thread_local DialogCloser t_closer = nullptr;
+
+// The dialog that the calling thread shows under a closer, as its message
+// hook sees it.
+struct ClosableDialog {
+  IFileDialog* dialog;
+  IOleWindow* window;
+  WPARAM closerNumber;
+  bool closeRequested;     // this dialog's close message has arrived
+  bool closeMessageTaken;  // ... and was taken off the queue
+  bool closeDone;          // the dialog accepted Close
+  UINT_PTR retryTimer;     // 0: none running
+};
+
+thread_local ClosableDialog* t_shown = nullptr;
+
+void StopRetryTimer(ClosableDialog* shown) {
+  if (shown->retryTimer == 0) return;
+  if (!KillTimer(nullptr, shown->retryTimer)) {
+    PKRi_SetError(msg::kStopCloseTimerFailed);
+  }
+  shown->retryTimer = 0;
+}
+
+// Asks the dialog to close once it has a window; until then, or when it
+// refuses, tries again on the retry timer. The timer's message comes to the
+// modal loop like any other, so this is never a busy loop.
+void TryClose(ClosableDialog* shown) {
+  HWND window = nullptr;
+  HRESULT hr = shown->window->GetWindow(&window);
+  if (FAILED(hr)) PKRi_SetError(msg::kGetWindowFailed);
+  if (SUCCEEDED(hr) && window != nullptr) {
+    if (SUCCEEDED(shown->dialog->Close(kUserCancelled))) {
+      shown->closeDone = true;
+      StopRetryTimer(shown);
+      return;
+    }
+    PKRi_SetError(msg::kCloseFailed);
+  }
+  if (shown->retryTimer == 0) {
+    shown->retryTimer = SetTimer(nullptr, 0, kCloseRetryMs, nullptr);
+    if (shown->retryTimer == 0) PKRi_SetError(msg::kStartCloseTimerFailed);
+  }
+}
+
+// Sees every message that a loop on this thread takes, the dialog's modal
+// loop and any loop nested in it included. A close message for another
+// closer is stale (its dialog has gone) and is dropped unread.
+LRESULT CALLBACK CloseHookProc(int code, WPARAM removal, LPARAM lParam) {
+  ClosableDialog* shown = t_shown;
+  if (code == HC_ACTION && shown != nullptr) {
+    MSG* message = reinterpret_cast<MSG*>(lParam);
+    if (message->hwnd == nullptr && message->message == PKRI_CLOSE_MESSAGE) {
+      if (message->wParam == shown->closerNumber) {
+        shown->closeRequested = true;
+        if (removal == PM_REMOVE) shown->closeMessageTaken = true;
+      }
+      // Nobody else's to read.
+      if (removal == PM_REMOVE) message->message = WM_NULL;
+    }
+    // Every message is a chance to finish a close still pending.
+    if (shown->closeRequested && !shown->closeDone) TryClose(shown);
+  }
+  return CallNextHookEx(nullptr, code, removal, lParam);
+}
+
+// Names the calling thread in the closer; false when it is closed already.
+bool RegisterDialogThread(DialogCloser closer, DWORD thread) {
+  std::lock_guard<std::mutex> guard(closer->lock);
+  if (closer->closed) return false;
+  closer->thread = thread;
+  closer->told = false;
+  return true;
+}
+
+// Returns whether the thread was sent the close message meanwhile.
+bool UnregisterDialogThread(DialogCloser closer) {
+  std::lock_guard<std::mutex> guard(closer->lock);
+  closer->thread = 0;
+  return closer->told;
+}
+
+}  // namespace
+
+DialogResult PKR_NewCloser(DialogCloser* outCloser) {
+  void* block = PKRi_Malloc(sizeof(DialogCloserHandle));
+  if (block == nullptr) return Failed;
+  *outCloser = new (block) DialogCloserHandle(g_nextCloserNumber++);
+  return Chosen;
+}
+
+void PKR_UseCloser(DialogCloser closer) { t_closer = closer; }
+
+DialogResult PKR_CloseDialog(DialogCloser closer) {
+  PKRI_CHECK(closer);
+  std::lock_guard<std::mutex> guard(closer->lock);
+  closer->closed = true;
+  if (closer->thread == 0 || closer->told) return Chosen;
+  if (!PostThreadMessageW(closer->thread, PKRI_CLOSE_MESSAGE, closer->number,
+                          0)) {
+    PKRi_SetError(msg::kPostCloseFailed);
+    return Failed;
+  }
+  closer->told = true;
+  return Chosen;
+}
+
+void PKR_FreeCloser(DialogCloser closer) {
+  PKRI_CHECK(closer);
+  PKRI_CHECK(closer->thread == 0);
+  closer->~DialogCloserHandle();
+  PKRi_Free(closer);
+}
+
+bool PKRi_CloserIsClosed(void) {
+  DialogCloser closer = t_closer;
+  if (closer == nullptr) return false;
+  std::lock_guard<std::mutex> guard(closer->lock);
+  return closer->closed;
+}
+
+DialogResult PKRi_ShowDialog(IFileDialog* dialog, HWND owner,
+                             HRESULT* outShowResult) {
+  DialogCloser closer = t_closer;
+  if (closer == nullptr) {
+    *outShowResult = dialog->Show(owner);
+    return Chosen;
+  }
+
+  IOleWindow* window = nullptr;
+  if (FAILED(dialog->QueryInterface(IID_IOleWindow,
+                                    reinterpret_cast<void**>(&window)))) {
+    PKRi_SetError(msg::kGetWindowInterfaceFailed);
+    return Failed;
+  }
+  ClosableDialog shown = {dialog, window, closer->number, false, false,
+                          false,  0};
+  t_shown = &shown;
+  DialogResult result = Chosen;
+  // The hook also gives the thread the message queue that the close
+  // message is posted to, so it comes before the thread is named.
+  DWORD thread = GetCurrentThreadId();
+  HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, CloseHookProc, nullptr, thread);
+  if (hook == nullptr) {
+    PKRi_SetError(msg::kInstallHookFailed);
+    result = Failed;
+  } else {
+    if (RegisterDialogThread(closer, thread)) {
+      *outShowResult = dialog->Show(owner);
+      bool told = UnregisterDialogThread(closer);
+      StopRetryTimer(&shown);
+      if (!UnhookWindowsHookEx(hook)) PKRi_SetError(msg::kRemoveHookFailed);
+      // A close message that the dialog never took would wait for the next
+      // dialog on this thread; there can be one at most.
+      if (told && !shown.closeMessageTaken) {
+        MSG message;
+        PeekMessageW(&message, kThreadMessages, PKRI_CLOSE_MESSAGE,
+                     PKRI_CLOSE_MESSAGE, PM_REMOVE);
+      }
+    } else {
+      result = Cancelled;
+      if (!UnhookWindowsHookEx(hook)) PKRi_SetError(msg::kRemoveHookFailed);
+    }
+  }
+  t_shown = nullptr;
+  window->Release();
+  return result;
+}

@@ -1,0 +1,531 @@
+// Closing a dialog from another thread: before it starts, during its set-up,
+// while it is shown (with and without a window yet), after it closed, many
+// times and from many threads; stale close messages; the user accepting in
+// the same moment; and owner windows.
+
+#include <atomic>
+#include <thread>
+
+#include "test_support.h"
+
+namespace {
+
+// Only guards against a hang: every wait below ends on an event.
+constexpr int kDeadlineMs = 120000;
+
+const HRESULT kCancelledCode = HRESULT_FROM_WIN32(ERROR_CANCELLED);
+
+// One PKR_ShowOpenFile on a thread of its own, as a dialog job runs it:
+// PKR_Init, PKR_UseCloser, the operation, PKR_Quit.
+class OpenCall {
+ public:
+  explicit OpenCall(DialogCloser closer, std::string title = "",
+                    HWND owner = nullptr)
+      : title_(std::move(title)) {
+    worker_ = std::thread([this, closer, owner] {
+      simThread_ = sim::CurrentThread();
+      PKR_Init();
+      PKR_UseCloser(closer);
+      OpenFileOptions options = OpenOptions(
+          kNoFilters, nullptr, title_.empty() ? nullptr : title_.c_str());
+      if (owner != nullptr) {
+        options.parentWindow.kind = 1;
+        options.parentWindow.handle = owner;
+      }
+      char* path = nullptr;
+      result_ = PKR_ShowOpenFile(&path, &options);
+      if (result_ == Chosen) {
+        path_ = path;
+        PKR_FreePath(path);
+      }
+      lastError_ = LastError();
+      PKR_UseCloser(nullptr);
+      PKR_Quit();
+    });
+  }
+  ~OpenCall() {
+    if (worker_.joinable()) {
+      sim::Release();  // a failed case lets go of what it holds
+      worker_.join();
+    }
+  }
+
+  // Waits for the call to return.
+  void Join() { worker_.join(); }
+  DialogResult result() const { return result_; }
+  const std::string& path() const { return path_; }
+  const std::string& lastError() const { return lastError_; }
+  // The thread's id as GetCurrentThreadId gives it.
+  DWORD thread() const { return static_cast<DWORD>(simThread_); }
+
+ private:
+  std::string title_;
+  std::atomic<int> simThread_{0};
+  DialogResult result_ = Failed;
+  std::string path_;
+  std::string lastError_ = "<not run>";
+  std::thread worker_;
+};
+
+// A closer for one case, freed at its end.
+class CloserTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    ASSERT_EQ(PKR_NewCloser(&closer_), Chosen);
+  }
+  void TearDown() override {
+    PKR_FreeCloser(closer_);
+    SimTest::TearDown();
+  }
+
+  DialogCloser closer_ = nullptr;
+};
+
+TEST_F(CloserTest, ClosingAShownDialogCancelsItOnItsOwnThread) {
+  sim::ScriptAnswer(sim::Held(sim::Choose({"C:\\a.txt"})));
+  OpenCall call(closer_);
+  ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
+  PKRi_SetError(kNothingRecorded);
+  EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
+  EXPECT_EQ(LastError(), kNothingRecorded);
+  call.Join();
+  EXPECT_EQ(call.result(), Cancelled);
+  EXPECT_EQ(call.lastError(), "<none>");  // the dialog thread recorded nothing
+
+  int dialogThread = 0;
+  int postedTo = -1;
+  for (const sim::Call& c : sim::Journal()) {
+    if (c.operation == "Show") dialogThread = c.thread;
+    if (c.operation == "PostThreadMessageW") {
+      postedTo = static_cast<int>(std::stoul(c.args[0], nullptr, 16));
+      // Posted from the test's thread.
+      EXPECT_NE(c.thread, static_cast<int>(call.thread()));
+    }
+    if (c.operation == "Close") {
+      EXPECT_EQ(c.args[0], "ERROR_CANCELLED");
+      EXPECT_EQ(c.thread, static_cast<int>(call.thread()));
+    }
+    if (c.operation == "Show") {
+      EXPECT_EQ(c.result, kCancelledCode);
+    }
+  }
+  EXPECT_EQ(dialogThread, static_cast<int>(call.thread()));
+  EXPECT_EQ(postedTo, dialogThread);
+  // The window was there at once: no timer, and the message was taken.
+  for (const auto& [operation, count] :
+       std::vector<std::pair<std::string, int>>{{"SetWindowsHookExW", 1},
+                                                {"PostThreadMessageW", 1},
+                                                {"GetWindow", 1},
+                                                {"Close", 1},
+                                                {"UnhookWindowsHookEx", 1},
+                                                {"SetTimer", 0},
+                                                {"PeekMessageW", 0}}) {
+    EXPECT_EQ(CountCalls(operation), count) << operation;
+  }
+}
+
+TEST_F(CloserTest, WithoutACloserNoneOfItsCallsAreMade) {
+  // A thread that used a closer and then named none runs as if it never had.
+  std::thread([&] {
+    PKR_Init();
+    PKR_UseCloser(closer_);
+    PKR_UseCloser(nullptr);
+    EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
+    OpenFileOptions options = OpenOptions();
+    char* path = nullptr;
+    EXPECT_EQ(PKR_ShowOpenFile(&path, &options), Cancelled);
+    PKR_Quit();
+  }).join();
+  EXPECT_EQ(Operations(),
+            (std::vector<std::string>{"CoInitializeEx", "CoCreateInstance",
+                                      "SetFileTypes", "GetOptions",
+                                      "SetOptions", "Show", "CoUninitialize"}));
+}
+
+TEST_F(CloserTest, AClosedCloserEndsEveryLaterOperationBeforeItStarts) {
+  sim::ScriptAnswer(sim::Choose({"C:\\first.txt"}));
+  {
+    OpenCall first(closer_);
+    first.Join();
+    ASSERT_EQ(first.result(), Chosen);
+    EXPECT_EQ(first.path(), "C:\\first.txt");
+  }
+  // After its dialog closed a close changes nothing there, and tells no one.
+  EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
+  EXPECT_EQ(CountCalls("PostThreadMessageW"), 0);
+  EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
+
+  sim::Reset();
+  sim::ScriptAnswer(sim::Choose({"C:\\second.txt"}));
+  OpenCall second(closer_);
+  second.Join();
+  EXPECT_EQ(second.result(), Cancelled);
+  EXPECT_EQ(second.lastError(), "<none>");
+  EXPECT_EQ(Operations(),
+            (std::vector<std::string>{"CoInitializeEx", "CoUninitialize"}));
+  EXPECT_TRUE(sim::ShownDialogs().empty());
+}
+
+TEST_F(CloserTest, ClosingDuringSetUpShowsNothing) {
+  // The close comes while the named step is being made; whatever the step,
+  // the dialog is set up to its end, never shown, and all of it released.
+  const struct {
+    const char* operation;
+    int nth;
+  } steps[] = {
+      {"CoCreateInstance", 1},
+      {"SetFileTypes", 1},
+      {"SetFileTypeIndex", 1},
+      {"SetDefaultExtension", 1},
+      {"SHCreateItemFromParsingName", 1},
+      {"SetDefaultFolder", 1},
+      {"GetOptions", 1},
+      {"SetOptions", 1},
+      {"SetTitle", 1},
+      {"SetOkButtonLabel", 1},
+      {"SetCancelButtonLabel", 1},
+      {"QueryInterface", 2},  // IOleWindow, the last step before the hook
+      {"SetWindowsHookExW", 1},
+      {"GetCurrentThreadId", 1},
+  };
+  const std::vector<FilterItem> filters = {{"Text", "txt"}};
+  for (const auto& step : steps) {
+    std::string context =
+        std::string(step.operation) + " #" + std::to_string(step.nth);
+    TableCase([&] {
+      DialogCloser closer = nullptr;
+      ASSERT_EQ(PKR_NewCloser(&closer), Chosen);
+      sim::OnCall(step.operation, step.nth,
+                  [closer] { PKR_CloseDialog(closer); });
+      sim::ScriptAnswer(sim::Choose({"C:\\a.txt"}));
+      PKR_UseCloser(closer);
+      OpenFileOptions options =
+          OpenOptions(filters, "C:/x", "Title", "Accept", "Leave");
+      char* path = nullptr;
+      EXPECT_EQ(PKR_ShowOpenFile(&path, &options), Cancelled) << context;
+      PKR_UseCloser(nullptr);
+      EXPECT_EQ(LastError(), kNothingRecorded) << context;
+      EXPECT_EQ(CountCalls("Show"), 0) << context;
+      EXPECT_EQ(CountCalls("PostThreadMessageW"), 0) << context;
+      EXPECT_EQ(CountCalls("SetWindowsHookExW"),
+                CountCalls("UnhookWindowsHookEx"))
+          << context;
+      EXPECT_EQ(CountCalls(step.operation), step.nth) << context;
+      PKR_FreeCloser(closer);
+    });
+  }
+}
+
+TEST_F(CloserTest, ClosingTwiceOrFromManyThreadsAtOnceTellsTheDialogOnce) {
+  for (int closers : {2, 8}) {
+    sim::Reset();
+    sim::ScriptAnswer(sim::Held(sim::Cancel()));
+    OpenCall call(closer_);
+    ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int i = 0; i < closers; ++i) {
+      threads.emplace_back([&] {
+        if (PKR_CloseDialog(closer_) != Chosen) ++failed;
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    call.Join();
+    EXPECT_EQ(call.result(), Cancelled) << closers;
+    EXPECT_EQ(failed, 0) << closers;
+    EXPECT_EQ(CountCalls("PostThreadMessageW"), 1) << closers;
+    EXPECT_EQ(CountCalls("Close"), 1) << closers;
+    ExpectCleanAudit();
+    PKR_FreeCloser(closer_);
+    ASSERT_EQ(PKR_NewCloser(&closer_), Chosen);
+  }
+}
+
+TEST_F(CloserTest, WithNoWindowYetTheCloseIsTriedAgainOnATimer) {
+  // The dialog's window comes at the third look.
+  sim::ScriptAnswer(sim::NoWindowFor(2, sim::Held(sim::Choose({"C:\\a"}))));
+  OpenCall call(closer_);
+  ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
+  EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
+  call.Join();
+  EXPECT_EQ(call.result(), Cancelled);
+  EXPECT_EQ(call.lastError(), "<none>");
+  std::vector<std::string> closing;
+  for (const std::string& operation : Operations()) {
+    if (operation == "GetWindow" || operation == "SetTimer" ||
+        operation == "Close" || operation == "KillTimer") {
+      closing.push_back(operation);
+    }
+  }
+  // One timer, never set again while it runs, and stopped once closed.
+  EXPECT_EQ(closing,
+            (std::vector<std::string>{"GetWindow", "SetTimer", "GetWindow",
+                                      "GetWindow", "Close", "KillTimer"}));
+  for (const sim::Call& c : sim::Journal()) {
+    if (c.operation == "SetTimer") {
+      EXPECT_EQ(c.args[0], "null");  // a thread timer: no window of anyone's
+    }
+  }
+}
+
+TEST_F(CloserTest, AStaleCloseMessageIsIgnoredByTheNextDialogOnTheThread) {
+  // The first dialog's close message stays queued: its Show fails at once and
+  // the backend's clean-up cannot take the message. The next dialog on the
+  // same thread, under another closer, takes it and must stay open.
+  DialogCloser second = nullptr;
+  ASSERT_EQ(PKR_NewCloser(&second), Chosen);
+  sim::FailCall("Show", 1, E_FAIL);
+  sim::OnCall("Show", 1, [&] { PKR_CloseDialog(closer_); });
+  sim::FailCall("PeekMessageW", 1, E_FAIL);
+  sim::ScriptAnswer(sim::ForTitle("second", sim::Held(sim::Choose({"C:\\b"}))));
+  std::atomic<bool> firstDone{false};
+  DialogResult firstResult = Chosen, secondResult = Failed;
+  std::string secondPath;
+  std::thread worker([&] {
+    PKR_Init();
+    PKR_UseCloser(closer_);
+    OpenFileOptions first = OpenOptions(kNoFilters, nullptr, "first");
+    char* path = nullptr;
+    firstResult = PKR_ShowOpenFile(&path, &first);
+    firstDone = true;
+    PKR_UseCloser(second);
+    OpenFileOptions next = OpenOptions(kNoFilters, nullptr, "second");
+    secondResult = PKR_ShowOpenFile(&path, &next);
+    if (secondResult == Chosen) {
+      secondPath = path;
+      PKR_FreePath(path);
+    }
+    PKR_UseCloser(nullptr);
+    PKR_Quit();
+  });
+  ASSERT_TRUE(sim::WaitUntil(
+      [&] {
+        return firstDone && sim::ShowingCount() == 1 &&
+               sim::TakeAudit().postedMessages == 0;
+      },
+      kDeadlineMs));
+  EXPECT_EQ(firstResult, Failed);
+  // Taken by the second dialog's loop and left unanswered.
+  EXPECT_EQ(CountCalls("Close"), 0);
+  EXPECT_EQ(CountCalls("GetWindow"), 0);
+  sim::Release("second");
+  worker.join();
+  EXPECT_EQ(secondResult, Chosen);
+  EXPECT_EQ(secondPath, "C:\\b");
+  PKR_FreeCloser(second);
+}
+
+TEST_F(CloserTest, AUserWhoAcceptsInTheSameMomentKeepsTheChoice) {
+  // The user lets the dialog go while the close is under way, just before
+  // the backend asks the dialog to close.
+  sim::ScriptAnswer(sim::Held(sim::Choose({"C:\\kept.txt"})));
+  sim::OnCall("GetWindow", 1, [] { sim::Release(); });
+  OpenCall call(closer_);
+  ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
+  EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
+  call.Join();
+  EXPECT_EQ(call.result(), Chosen);
+  EXPECT_EQ(call.path(), "C:\\kept.txt");
+  EXPECT_EQ(CountCalls("Close"), 1);
+}
+
+TEST_F(CloserTest, ClosingOneDialogLeavesTheOthersOpen) {
+  DialogCloser other = nullptr;
+  ASSERT_EQ(PKR_NewCloser(&other), Chosen);
+  sim::ScriptAnswer(sim::ForTitle("A", sim::Held(sim::Choose({"C:\\a"}))));
+  sim::ScriptAnswer(sim::ForTitle("B", sim::Held(sim::Choose({"C:\\b"}))));
+  {
+    OpenCall a(closer_, "A");
+    OpenCall b(other, "B");
+    ASSERT_TRUE(sim::WaitUntilShowing(2, kDeadlineMs));
+    EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
+    a.Join();
+    EXPECT_EQ(a.result(), Cancelled);
+    EXPECT_EQ(sim::ShowingCount(), 1);
+    sim::Release("B");
+    b.Join();
+    EXPECT_EQ(b.result(), Chosen);
+    EXPECT_EQ(b.path(), "C:\\b");
+  }
+  PKR_FreeCloser(other);
+}
+
+TEST_F(CloserTest, OtherHooksOfTheThreadStillSeeEveryMessage) {
+  static thread_local int seen = 0;
+  struct Counting {
+    static LRESULT CALLBACK Hook(int code, WPARAM removal, LPARAM message) {
+      ++seen;
+      return CallNextHookEx(nullptr, code, removal, message);
+    }
+  };
+  sim::ScriptAnswer(sim::Held(sim::Cancel()));
+  int seenByOwnHook = 0;
+  std::thread worker([&] {
+    PKR_Init();
+    HHOOK own = SetWindowsHookExW(WH_GETMESSAGE, Counting::Hook, nullptr,
+                                  GetCurrentThreadId());
+    PKR_UseCloser(closer_);
+    OpenFileOptions options = OpenOptions();
+    char* path = nullptr;
+    EXPECT_EQ(PKR_ShowOpenFile(&path, &options), Cancelled);
+    PKR_UseCloser(nullptr);
+    seenByOwnHook = seen;
+    UnhookWindowsHookEx(own);
+    PKR_Quit();
+  });
+  ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
+  PKR_CloseDialog(closer_);
+  worker.join();
+  EXPECT_EQ(seenByOwnHook, 1);  // the close message, passed on to it
+}
+
+TEST_F(CloserTest, AFailedPostIsTriedAgainByTheNextClose) {
+  sim::ScriptAnswer(sim::Held(sim::Choose({"C:\\a"})));
+  sim::FailCall("PostThreadMessageW", 1, E_ACCESSDENIED);
+  OpenCall call(closer_);
+  ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
+  EXPECT_EQ(PKR_CloseDialog(closer_), Failed);
+  EXPECT_EQ(LastError(), "Failed to post the close message to the dialog.");
+  EXPECT_EQ(sim::ShowingCount(), 1);  // still open
+  EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
+  call.Join();
+  EXPECT_EQ(call.result(), Cancelled);
+  EXPECT_EQ(CountCalls("PostThreadMessageW"), 2);
+}
+
+TEST_F(CloserTest, ATimerThatCannotStartLeavesTheCloseToTheNextMessage) {
+  sim::ScriptAnswer(sim::NoWindowFor(1, sim::Held(sim::Choose({"C:\\a"}))));
+  sim::FailCall("SetTimer", 1, E_OUTOFMEMORY);
+  OpenCall call(closer_);
+  ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
+  PKR_CloseDialog(closer_);
+  ASSERT_TRUE(
+      sim::WaitUntil([] { return CountCalls("SetTimer") == 1; }, kDeadlineMs));
+  EXPECT_EQ(sim::ShowingCount(), 1);
+  // Any message the dialog's loop takes next finishes the close.
+  EXPECT_TRUE(PostThreadMessageW(call.thread(), WM_APP + 7, 0, 0));
+  call.Join();
+  EXPECT_EQ(call.result(), Cancelled);
+  EXPECT_EQ(call.lastError(), "Failed to start the close timer.");
+  EXPECT_EQ(CountCalls("GetWindow"), 2);
+  EXPECT_EQ(CountCalls("SetTimer"), 1);
+  EXPECT_EQ(CountCalls("KillTimer"), 0);
+}
+
+TEST_F(CloserTest, ACloserThatCannotBeMadeSaysWhy) {
+  sim::FailAllocation(sim::Heap::Backend,
+                      sim::AllocationCount(sim::Heap::Backend) + 1);
+  DialogCloser canary = closer_;
+  DialogCloser made = canary;
+  EXPECT_EQ(PKR_NewCloser(&made), Failed);
+  EXPECT_EQ(made, canary);
+  EXPECT_EQ(LastError(), "PKRi_Malloc failed.");
+}
+
+// --- Owner windows --------------------------------------------------------
+
+using OwnerTest = CloserTest;
+
+TEST_F(OwnerTest, AnOwnedDialogDisablesItsOwnerWhileShown) {
+  for (bool closedByCloser : {false, true}) {
+    sim::Reset();
+    HWND owner = sim::CreateWindow();
+    HWND bystander = sim::CreateWindow();
+    sim::ScriptAnswer(sim::Held(sim::Choose({"C:\\a"})));
+    {
+      OpenCall call(closer_, "", owner);
+      ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
+      EXPECT_FALSE(sim::WindowEnabled(owner));
+      EXPECT_TRUE(sim::WindowEnabled(bystander));
+      if (closedByCloser) {
+        PKR_CloseDialog(closer_);
+      } else {
+        sim::Release();
+      }
+      call.Join();
+      EXPECT_EQ(call.result(), closedByCloser ? Cancelled : Chosen);
+    }
+    EXPECT_TRUE(sim::WindowEnabled(owner)) << closedByCloser;
+    EXPECT_EQ(sim::ShownDialogs().at(0).owner,
+              reinterpret_cast<uintptr_t>(owner));
+    sim::DestroyWindow(owner);
+    sim::DestroyWindow(bystander);
+    ExpectCleanAudit();
+    PKR_FreeCloser(closer_);
+    ASSERT_EQ(PKR_NewCloser(&closer_), Chosen);
+  }
+}
+
+TEST_F(OwnerTest, AnOwnerDisabledBeforeStaysDisabled) {
+  HWND owner = sim::CreateWindow();
+  EnableWindow(owner, FALSE);
+  OpenCall call(nullptr, "", owner);
+  call.Join();
+  EXPECT_EQ(call.result(), Cancelled);
+  EXPECT_FALSE(sim::WindowEnabled(owner));
+  sim::DestroyWindow(owner);
+}
+
+TEST_F(OwnerTest, DestroyingTheOwnerEndsItsDialogAsCancelled) {
+  HWND owner = sim::CreateWindow();
+  sim::ScriptAnswer(sim::Held(sim::Choose({"C:\\a"})));
+  OpenCall call(closer_, "", owner);
+  ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
+  sim::DestroyWindow(owner);
+  call.Join();
+  EXPECT_EQ(call.result(), Cancelled);
+  // Closing it now changes nothing.
+  EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
+  EXPECT_EQ(CountCalls("PostThreadMessageW"), 0);
+}
+
+TEST_F(OwnerTest, AnOwnerThatIsNoWindowShowsNothingAndGivesNoResult) {
+  // As Wine's Shell does: Show succeeds at once without a dialog, and the
+  // dialog then has no result to give.
+  HWND destroyed = sim::CreateWindow();
+  sim::DestroyWindow(destroyed);
+  const HWND owners[] = {reinterpret_cast<HWND>(uintptr_t{0x1234}), destroyed};
+  const std::vector<FilterItem> filters = {{"Text", "txt"}};
+  for (HWND owner : owners)
+    TableCase([&] {
+      sim::ScriptAnswer(sim::Choose({"C:\\never"}));
+      WindowHandle parent = {1, owner};
+      OpenFileOptions open = OpenOptions(filters);
+      open.parentWindow = parent;
+      SaveFileOptions save = SaveOptions(filters);
+      save.parentWindow = parent;
+      FolderOptions folder = FolderOpts();
+      folder.parentWindow = parent;
+      char* path = nullptr;
+      PathSet set = nullptr;
+      const struct {
+        const char* name;
+        DialogResult result;
+        std::string message;
+      } outcomes[] = {
+          {"PKR_ShowOpenFile", PKR_ShowOpenFile(&path, &open), LastError()},
+          {"PKR_ShowOpenFiles", PKR_ShowOpenFiles(&set, &open), LastError()},
+          {"PKR_ShowSaveFile", PKR_ShowSaveFile(&path, &save), LastError()},
+          {"PKR_ShowPickFolder", PKR_ShowPickFolder(&path, &folder),
+           LastError()},
+          {"PKR_ShowPickFolders", PKR_ShowPickFolders(&set, &folder),
+           LastError()},
+      };
+      for (const auto& outcome : outcomes) {
+        bool single = std::string(outcome.name).back() != 's';
+        EXPECT_EQ(outcome.result, Failed) << outcome.name;
+        EXPECT_EQ(outcome.message, single ? "Could not get shell item from "
+                                            "dialog."
+                                          : "Could not get shell items.")
+            << outcome.name;
+      }
+      EXPECT_TRUE(sim::ShownDialogs().empty());
+      // Nobody saw a dialog, so the answer is still there for one.
+      OpenFileOptions unowned = OpenOptions();
+      EXPECT_EQ(PKR_ShowOpenFile(&path, &unowned), Chosen);
+      PKR_FreePath(path);
+    });
+}
+
+}  // namespace
