@@ -17,10 +17,10 @@ const MODULE_PATH = path.resolve(
 const tessaly = require(MODULE_PATH);
 const sim = tessaly.__sim;
 
-// Nothing of the stand-in outlives the file. A held dialog's pool thread
-// would keep the process alive, and a file run on its own (as under
-// valgrind) runs this only once its event loop is empty: a test that holds
-// dialogs lets them go itself (holdsDialogs).
+// Nothing of the stand-in outlives the file's tests: a held dialog's pool
+// thread would keep the process alive. A test that holds dialogs also lets
+// them go itself as it ends (holdsDialogs), so that a failure in it holds
+// nothing for whatever runs next.
 after(() => sim.reset());
 
 // HRESULTs as the sim takes them (signed 32 bits).
