@@ -9,7 +9,9 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const { startSession, toWindowsPath } = require('../scripts/wine/wine-session');
+const {
+  startSession, toWindowsPath, HANG_GUARD_MS,
+} = require('../scripts/wine/wine-session');
 const { createXdo } = require('../scripts/wine/xdo');
 const { ROOT, median, report, target } = require('./lib');
 
@@ -19,10 +21,14 @@ const NATIVE = path.join(ROOT, 'build', 'windows', 'programs',
 const WORK = path.join(ROOT, 'build', 'bench');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-async function waitForFile(file, timeoutMs = 60000) {
-  const deadline = Date.now() + timeoutMs;
+// The driver and the runs under Wine tell each other by files; a wait for
+// one only guards against a run that hangs.
+async function waitForFile(file) {
+  const deadline = Date.now() + HANG_GUARD_MS;
   while (!fs.existsSync(file)) {
-    if (Date.now() > deadline) throw new Error(`no ${file}`);
+    if (Date.now() > deadline) {
+      throw new Error(`no ${file} within ${HANG_GUARD_MS} ms`);
+    }
     await sleep(10);
   }
 }
@@ -32,9 +38,10 @@ async function eventLoopLag(session, xdo) {
   fs.rmSync(dir, { recursive: true, force: true });
   fs.mkdirSync(dir, { recursive: true });
   const phases = 5;
+  // Each phase waits for its window and measures twice.
   const run = session.runNode(path.join(__dirname, 'wine', 'lag.js'),
     [toWindowsPath(MODULE), toWindowsPath(dir), String(phases), '2000'],
-    { timeoutMs: 120000 });
+    { timeoutMs: phases * HANG_GUARD_MS });
   for (let k = 0; k < phases; k += 1) {
     await waitForFile(path.join(dir, `opened-${k}`));
     const id = await xdo.waitForWindow(`tessaly lag ${k}`);
@@ -56,14 +63,21 @@ async function eventLoopLag(session, xdo) {
   }, open.p99 / idle.p99, target('<= 1.1 (p99)', (r) => r <= 1.1));
 }
 
-// Milliseconds from the start time a run wrote to its window showing.
+// Milliseconds from the start time a run wrote to its window showing. The
+// window list is looked at every 5 ms (the resolution of the figure) until
+// the guard runs out.
 async function timeToWindow(xdo, title, startFile) {
+  const deadline = Date.now() + HANG_GUARD_MS;
   let id;
   for (;;) {
     const ids = await xdo.listWindows(title);
     if (ids.length > 0) {
       id = ids[0];
       break;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`no window ${JSON.stringify(title)} within ` +
+        `${HANG_GUARD_MS} ms`);
     }
     await sleep(5);
   }

@@ -19,6 +19,16 @@ const LOCK_FILE = path.join(E2E_DIR, 'session.json');
 const PREFIX_MARKER = path.join(PREFIX, '.tessaly-prefix.json');
 const PREFIX_SETUP = 1;
 
+// Every wait of a session follows an event (a process exits, a socket or a
+// line appears); these only guard against one that never comes, and are
+// long enough for a loaded machine with two cores. HANG_GUARD_MS is for one
+// step (a server's start-up, a window, a ping); making the prefix runs
+// wineboot, which takes a minute or more there.
+const HANG_GUARD_MS = 2 * 60 * 1000;
+const PREFIX_GUARD_MS = 15 * 60 * 1000;
+// Processes asked to end get this long before they are killed outright.
+const EXIT_GRACE_MS = 30 * 1000;
+
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // A Linux path as Wine shows it: drive Z: is the Linux root.
@@ -65,7 +75,7 @@ function commandLine(pid) {
 }
 
 // Runs a tool to completion; throws with its output when it fails.
-function runChecked(cmd, args, env, timeoutMs = 120000) {
+function runChecked(cmd, args, env, timeoutMs = PREFIX_GUARD_MS) {
   const r = spawnSync(cmd, args, {
     env,
     encoding: 'utf8',
@@ -212,7 +222,7 @@ async function startXvfb(screen) {
       { stdio: ['ignore', log, log, 'pipe'] });
     fs.closeSync(log);
     const ready = await new Promise((resolve) => {
-      const timer = setTimeout(() => resolve(false), 10000);
+      const timer = setTimeout(() => resolve(false), HANG_GUARD_MS);
       let line = '';
       child.stdio[3].on('data', (data) => {
         line += data;
@@ -244,7 +254,7 @@ async function startWineserver(env) {
   const child = spawn('wineserver', ['-f', '-p'],
     { env, stdio: ['ignore', log, log] });
   fs.closeSync(log);
-  const deadline = Date.now() + 10000;
+  const deadline = Date.now() + HANG_GUARD_MS;
   while (Date.now() < deadline) {
     if (child.exitCode !== null || child.signalCode !== null) break;
     if (fs.existsSync(`/proc/${child.pid}/cwd/socket`)) return child;
@@ -287,7 +297,7 @@ class WineSession {
       options.name || `${path.basename(exe, '.exe')}-${++this._runs}`;
     const stdoutFile = options.stdout || path.join(LOG_DIR, `${name}.out`);
     const stderrFile = options.stderr || path.join(LOG_DIR, `${name}.err`);
-    const timeoutMs = options.timeoutMs ?? 60000;
+    const timeoutMs = options.timeoutMs ?? HANG_GUARD_MS;
     const out = fs.openSync(stdoutFile, 'w');
     const err = fs.openSync(stderrFile, 'w');
     const child = spawn('wine', [exe, ...args], {
@@ -361,24 +371,43 @@ function sleepSync(ms) {
 }
 
 // `wineserver -k` ends the prefix's processes and its server, but returns
-// before all of them are gone; whatever is left after 5 s is killed by PID.
+// before all of them are gone; whatever is left after EXIT_GRACE_MS is
+// killed by PID.
 function killPrefix(env) {
   if (!fs.existsSync(PREFIX)) return;
-  spawnSync('wineserver', ['-k'], { env, stdio: 'ignore', timeout: 20000 });
-  const deadline = Date.now() + 5000;
+  spawnSync('wineserver', ['-k'], { env, stdio: 'ignore',
+    timeout: HANG_GUARD_MS });
+  const deadline = Date.now() + EXIT_GRACE_MS;
   while (processesOfPrefix().length > 0 && Date.now() < deadline) {
     sleepSync(50);
   }
   for (const { pid } of processesOfPrefix()) process.kill(pid, 'SIGKILL');
 }
 
-// SIGTERM (Xvfb then removes its lock file), SIGKILL after 3 s.
+// SIGTERM (Xvfb then removes its lock file), SIGKILL after EXIT_GRACE_MS.
+// An Xvfb killed outright leaves its lock file, which is then removed here
+// if it still names that Xvfb.
 function stopSync(pid) {
   if (!isAlive(pid)) return;
   process.kill(pid, 'SIGTERM');
-  const deadline = Date.now() + 3000;
+  const deadline = Date.now() + EXIT_GRACE_MS;
   while (isAlive(pid) && Date.now() < deadline) sleepSync(20);
-  if (isAlive(pid)) process.kill(pid, 'SIGKILL');
+  if (!isAlive(pid)) return;
+  process.kill(pid, 'SIGKILL');
+  while (isAlive(pid)) sleepSync(20);
+  removeLockOf(pid);
+}
+
+function removeLockOf(pid) {
+  for (const entry of fs.readdirSync('/tmp')) {
+    if (!/^\.X\d+-lock$/.test(entry)) continue;
+    const lock = path.join('/tmp', entry);
+    try {
+      if (Number(fs.readFileSync(lock, 'utf8').trim()) === pid) {
+        fs.rmSync(lock, { force: true });
+      }
+    } catch {}
+  }
 }
 
 // Starts a session. options.display: an X display to use as it is (a
@@ -406,8 +435,9 @@ async function startSession(options = {}) {
     ensurePrefix(env, log);
     wineserver = await startWineserver(env);
   } catch (e) {
-    spawnSync('wineserver', ['-k'], { env, stdio: 'ignore', timeout: 20000 });
-    if (xvfb) await stopChild(xvfb);
+    spawnSync('wineserver', ['-k'], { env, stdio: 'ignore',
+      timeout: HANG_GUARD_MS });
+    if (xvfb) stopSync(xvfb.pid);
     fs.rmSync(LOCK_FILE, { force: true });
     throw e;
   }
@@ -416,6 +446,7 @@ async function startSession(options = {}) {
 }
 
 module.exports = {
+  HANG_GUARD_MS,
   startSession,
   toWindowsPath,
   isAlive,

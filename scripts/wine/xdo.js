@@ -7,9 +7,12 @@ const { execFile } = require('node:child_process');
 const fs = require('node:fs');
 const net = require('node:net');
 const path = require('node:path');
-const { E2E_DIR } = require('./wine-session');
+const { E2E_DIR, HANG_GUARD_MS } = require('./wine-session');
 
 const SHOT_DIR = path.join(E2E_DIR, 'screenshots');
+// X has no event a client of ours could wait on for "a window with this
+// title is visible" short of tracking every window's map state and name, so
+// the window list is looked at this often.
 const POLL_MS = 100;
 
 // Keycodes without a key on Xvfb's default keymap. Each non-ASCII character
@@ -17,9 +20,14 @@ const POLL_MS = 100;
 // loses characters under Wine.
 const FREE_KEYCODES = [93, 97, 103, 120];
 // Wine turns a key into a character only when the program takes the key
-// from its queue, with the keymap of that moment. After a ping has shown
-// that Wine has read the keys, this leaves the program time to take them.
-const TRANSLATE_MS = 150;
+// from its queue, with the keymap of that moment, so a keycode may be given
+// another character only once the keys typed on it have been taken. A ping
+// answered shows that Wine has read the keys from X, and a second one that
+// the thread has come back to reading X, which it mostly does once its
+// queue is empty. Nothing a client of X can see says that the program has
+// taken a key, so a margin follows the two pings: some ten times what
+// taking a text's keys needs on a loaded machine with two cores.
+const TRANSLATE_MARGIN_MS = 1000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -179,7 +187,7 @@ class Xdo {
     this._keycodeChars = keycodeChars(session);
   }
 
-  _run(cmd, args, timeoutMs = 10000) {
+  _run(cmd, args, timeoutMs = HANG_GUARD_MS) {
     return new Promise((resolve, reject) => {
       execFile(cmd, args, { env: this.env, timeout: timeoutMs },
         (error, stdout, stderr) => {
@@ -220,10 +228,13 @@ class Xdo {
   }
 
   // Waits until at least `count` visible windows have the title; returns
-  // their ids.
-  async waitForWindows(title, count, { timeoutMs = 20000 } = {}) {
+  // their ids. An abort of `signal` stops the wait with the signal's reason:
+  // for a window that will not come, say because its program has ended.
+  async waitForWindows(title, count,
+    { signal, timeoutMs = HANG_GUARD_MS } = {}) {
     const deadline = Date.now() + timeoutMs;
     for (;;) {
+      signal?.throwIfAborted();
       const ids = await this.listWindows(title);
       if (ids.length >= count) return ids;
       if (Date.now() > deadline) {
@@ -239,7 +250,7 @@ class Xdo {
     return (await this.waitForWindows(title, 1, options))[0];
   }
 
-  async waitForNoWindow(title, { timeoutMs = 10000 } = {}) {
+  async waitForNoWindow(title, { timeoutMs = HANG_GUARD_MS } = {}) {
     const deadline = Date.now() + timeoutMs;
     while ((await this.listWindows(title)).length > 0) {
       if (Date.now() > deadline) {
@@ -267,7 +278,7 @@ class Xdo {
   // Resolves once the window's Wine thread has read everything sent to it
   // so far. The first dialog of a session keeps its thread busy for about
   // a second after it appears.
-  sync(id, { timeoutMs = 20000 } = {}) {
+  sync(id, { timeoutMs = HANG_GUARD_MS } = {}) {
     return pingWindow(this.display, Number(id), timeoutMs);
   }
 
@@ -288,20 +299,20 @@ class Xdo {
 
   // Types text into the focused control of window `id` and returns once
   // Wine has read it. Non-ASCII characters are given keycodes of their own
-  // first, FREE_KEYCODES.length at a time; before a remap, Wine must have
-  // turned the keys already typed into characters, or they would come out
-  // as the new keymap's characters (or not at all).
+  // first, FREE_KEYCODES.length at a time; before a remap, the program must
+  // have turned the keys already typed into characters, or they would come
+  // out as the new keymap's characters (or not at all).
   async typeText(id, text) {
     for (const chunk of chunksForKeycodes(text, FREE_KEYCODES.length)) {
       const edits = this._keymapEdits(chunk.chars);
       if (edits.length > 0) {
         await this.sync(id);
-        await sleep(TRANSLATE_MS);
+        await this.sync(id);
+        await sleep(TRANSLATE_MARGIN_MS);
         await this._run('xmodmap', edits);
         await this.sync(id);  // Wine has read the new keymap.
       }
-      await this._run('xdotool', ['type', '--delay', '20', '--', chunk.text],
-        60000);
+      await this._run('xdotool', ['type', '--delay', '20', '--', chunk.text]);
     }
     await this.sync(id);
   }

@@ -7,7 +7,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const {
   tessaly, sim, E_FAIL, FUNCTIONS, argumentsFor, call, fulfilment, rejection,
-  startCase, endCase, operations, ticksUntil,
+  startCase, endCase, operations, until, holdsDialogs,
 } = require('./helpers');
 
 const FILTERS = [
@@ -23,7 +23,21 @@ function recordBlocks(fn, texts) {
   return given.length + filterBlocks + 1;
 }
 
-test('the event loop runs while a dialog is open', async () => {
+// Resolves at the `count`-th tick of a 1 ms interval timer.
+function timerTicks(count) {
+  return new Promise((resolve) => {
+    let ticks = 0;
+    const timer = setInterval(() => {
+      ticks += 1;
+      if (ticks < count) return;
+      clearInterval(timer);
+      resolve();
+    }, 1);
+  });
+}
+
+test('the event loop runs while a dialog is open', async (t) => {
+  holdsDialogs(t);
   for (const fn of FUNCTIONS) {
     const calls = startCase();
     const title = `held ${fn.name}`;
@@ -40,18 +54,9 @@ test('the event loop runs while a dialog is open', async () => {
         return value;
       });
 
-    let timerTicks = 0;
-    const timer = setInterval(() => { timerTicks += 1; }, 1);
-    let turns;
-    try {
-      await ticksUntil(() => sim.showing() === 1);
-      // Turns of the loop and timer ticks go on while the dialog is open.
-      const ticksAtShow = timerTicks;
-      turns = await ticksUntil(() => timerTicks >= ticksAtShow + 5);
-    } finally {
-      clearInterval(timer);
-    }
-    assert.ok(turns > 0, fn.name);
+    await until(`${fn.name}'s dialog to show`, () => sim.showing() === 1);
+    // Timers tick while the dialog is open.
+    await timerTicks(5);
     assert.equal(sim.showing(), 1, fn.name);
     assert.equal(settled, false, fn.name);
     // The job holds the record and every copy until it is destroyed.
@@ -65,7 +70,8 @@ test('the event loop runs while a dialog is open', async () => {
 });
 
 test('a call returns its pending promise before its dialog is shown',
-  async () => {
+  async (t) => {
+    holdsDialogs(t);
     const calls = startCase();
     // Hold every thread of the pool in a dialog, so that the next call's
     // dialog cannot start until one of them closes.
@@ -76,7 +82,8 @@ test('a call returns its pending promise before its dialog is shown',
       sim.answer({ kind: 'cancel', hold: true, title });
       busy.push(fulfilment(calls, tessaly.pickDirectory(undefined, title)));
     }
-    await ticksUntil(() => sim.showing() === poolSize);
+    await until(`${poolSize} dialogs to show, one per pool thread`,
+      () => sim.showing() === poolSize);
 
     sim.answer({ kind: 'choose', paths: ['C:\\late.txt'], title: 'late' });
     let settled = false;
@@ -85,7 +92,9 @@ test('a call returns its pending promise before its dialog is shown',
       settled = true;
       return value;
     });
-    await new Promise((resolve) => setTimeout(resolve, 30));
+    // A turn of the loop: a promise that had settled would have run its
+    // handlers by now.
+    await new Promise((resolve) => setImmediate(resolve));
     assert.equal(settled, false);
     assert.ok(!sim.shown().some((dialog) => dialog.title === 'late'));
     assert.equal(operations().filter((op) => op === 'CoCreateInstance').length,
@@ -94,11 +103,20 @@ test('a call returns its pending promise before its dialog is shown',
     sim.release();
     assert.deepEqual(await Promise.all(busy), new Array(poolSize).fill(null));
     assert.equal(await late, 'C:\\late.txt');
+    // The late dialog was created only once a held one had closed: a held
+    // dialog's Show is journaled when it returns.
+    const ops = operations();
+    const creations = ops.flatMap((op, i) =>
+      (op === 'CoCreateInstance' ? [i] : []));
+    assert.equal(creations.length, poolSize + 1);
+    assert.ok(creations[poolSize] > ops.indexOf('Show'),
+      'the late dialog was created while every held one was open');
     endCase(calls);
   });
 
 test('calls pending at once settle each on its own, in any order',
-  async () => {
+  async (t) => {
+    holdsDialogs(t);
     const calls = startCase();
     sim.answer({ kind: 'choose', paths: ['C:\\a1', 'C:\\a2'], hold: true,
       title: 'A' });
@@ -115,7 +133,7 @@ test('calls pending at once settle each on its own, in any order',
         tessaly.pickSaveFile([], undefined, undefined, 'B'))),
       C: track('C', fulfilment(calls, tessaly.pickDirectory(undefined, 'C'))),
     };
-    await ticksUntil(() => sim.showing() === 3);
+    await until('dialogs A, B and C to show', () => sim.showing() === 3);
 
     // Each settles when its own dialog closes, the others still open.
     const outcomes = {};
@@ -133,7 +151,8 @@ test('calls pending at once settle each on its own, in any order',
   });
 
 test('failures at the same moment each reject with their own text',
-  async () => {
+  async (t) => {
+    holdsDialogs(t);
     // Closed together, so that the three failures run side by side.
     for (let round = 0; round < 10; round += 1) {
       const calls = startCase();
@@ -150,7 +169,8 @@ test('failures at the same moment each reject with their own text',
         rejection(calls,
           tessaly.pickSaveFile([], undefined, undefined, 'path fails')),
       ]);
-      await ticksUntil(() => sim.showing() === 3);
+      await until(`round ${round}: the three dialogs to show`,
+        () => sim.showing() === 3);
       sim.release();
       assert.deepEqual((await errors).map((error) => error.message), [
         'File dialog box show failed.',

@@ -6,6 +6,7 @@
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { after } = require('node:test');
+const { untilSim } = require('./sim-wait');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 
@@ -16,8 +17,10 @@ const MODULE_PATH = path.resolve(
 const tessaly = require(MODULE_PATH);
 const sim = tessaly.__sim;
 
-// A failed test may leave a dialog held open, and its pool thread would keep
-// the process alive: let every one go once the file's tests are done.
+// Nothing of the stand-in outlives the file's tests: a held dialog's pool
+// thread would keep the process alive. A test that holds dialogs also lets
+// them go itself as it ends (holdsDialogs), so that a failure in it holds
+// nothing for whatever runs next.
 after(() => sim.reset());
 
 // HRESULTs as the sim takes them (signed 32 bits).
@@ -105,16 +108,17 @@ function operations() {
   return sim.journal().map((call) => call.operation);
 }
 
-// Turns of the event loop until `predicate` holds; fails after `timeoutMs`.
-async function ticksUntil(predicate, timeoutMs = 5000) {
-  const deadline = Date.now() + timeoutMs;
-  let ticks = 0;
-  while (!predicate()) {
-    if (Date.now() > deadline) assert.fail('timed out waiting');
-    await new Promise((resolve) => setImmediate(resolve));
-    ticks += 1;
-  }
-  return ticks;
+// Resolves once `predicate` holds, following the stand-in's changes; fails
+// with `what` if it never does (see sim-wait.js).
+function until(what, predicate) {
+  return untilSim(sim, what, predicate);
+}
+
+// For a test that holds dialogs open: when it ends, passed or failed, every
+// dialog it left held is let go and every answer not yet taken is dropped,
+// so that the pool threads come back and the file ends and reports.
+function holdsDialogs(t) {
+  t.after(() => sim.reset());
 }
 
 // The five functions: whether position 0 holds the filters, the text
@@ -181,7 +185,8 @@ module.exports = {
   assertNothingStarted,
   endCase,
   operations,
-  ticksUntil,
+  until,
+  holdsDialogs,
   FUNCTIONS,
   FILE_FUNCTIONS,
   TEXT_EFFECTS,

@@ -6,8 +6,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
+const { execFile } = require('node:child_process');
 const { MODULE_PATH } = require('./helpers');
+const { GUARD_MS } = require('./sim-wait');
 
 const CALLS = 64;
 
@@ -31,15 +32,34 @@ function expected({ i, name, outcome }) {
   }
 }
 
-test(`${CALLS} calls at once each settle with their own outcome`, () => {
-  const output = execFileSync(process.execPath,
-    [path.join(__dirname, 'fixtures', 'many-calls.js')], {
-      encoding: 'utf8',
-      env: { ...process.env, UV_THREADPOOL_SIZE: String(CALLS),
-        TESSALY_SIM_MODULE: MODULE_PATH, CALLS: String(CALLS) },
-      timeout: 60000,
-    });
-  const { showingAtOnce, reachingShow, results, audit } = JSON.parse(output);
+// The fixture's output. Its own wait gives up after GUARD_MS and still
+// reports; this kill is for a fixture that hangs after that, so it gets as
+// long again.
+function runFixture() {
+  return new Promise((resolve, reject) => {
+    execFile(process.execPath,
+      [path.join(__dirname, 'fixtures', 'many-calls.js')], {
+        encoding: 'utf8',
+        env: { ...process.env, UV_THREADPOOL_SIZE: String(CALLS),
+          TESSALY_SIM_MODULE: MODULE_PATH, CALLS: String(CALLS) },
+        timeout: 2 * GUARD_MS,
+        killSignal: 'SIGKILL',
+      }, (error, stdout, stderr) => {
+        if (error) {
+          error.message += `\nstdout:\n${stdout}\nstderr:\n${stderr}`;
+          reject(error);
+        } else {
+          resolve(stdout);
+        }
+      });
+  });
+}
+
+test(`${CALLS} calls at once each settle with their own outcome`, async () => {
+  const {
+    showingAtOnce, reachingShow, waitFailure, results, audit,
+  } = JSON.parse(await runFixture());
+  assert.equal(waitFailure, null);
   assert.equal(showingAtOnce, reachingShow, 'dialogs open at the same time');
   assert.equal(results.length, CALLS);
   const outcomes = new Set();

@@ -15,13 +15,13 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {
   startSession, toWindowsPath, processesOfPrefix, ROOT, E2E_DIR, NODE_EXE,
+  HANG_GUARD_MS,
 } = require('../../scripts/wine/wine-session');
 const { createXdo } = require('../../scripts/wine/xdo');
 const { followOutcomes } = require('../../scripts/wine/outcomes');
 
 const MODULE = path.join(ROOT, 'build', 'Release', 'tessaly.node');
 const RUNNER = path.join(__dirname, 'scenario-runner.js');
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let session;
 let xdo;
@@ -61,6 +61,9 @@ after(async () => {
 });
 
 // --- What a user does -------------------------------------------------------
+// The user's part of a scenario gets a `scene`: its waits for windows, which
+// stop once every call of the scenario has settled (those windows will not
+// come), and its lines of the outcomes file (sceneOf).
 
 async function shoot(id, name) {
   await xdo.screenshot(id, `e2e-${name}`);
@@ -68,8 +71,8 @@ async function shoot(id, name) {
 
 // Waits for the dialog, keeps a picture of it, types into its name box and
 // presses Return.
-async function answer(title, text, shot) {
-  const id = await xdo.waitForWindow(title);
+async function answer(scene, title, text, shot) {
+  const id = await scene.window(title);
   await xdo.sync(id);
   await shoot(id, shot);
   await xdo.typeIntoNameBox(id, text);
@@ -77,8 +80,8 @@ async function answer(title, text, shot) {
   return id;
 }
 
-async function cancel(title, shot) {
-  const id = await xdo.waitForWindow(title);
+async function cancel(scene, title, shot) {
+  const id = await scene.window(title);
   await xdo.sync(id);
   await shoot(id, shot);
   await xdo.focus(id);
@@ -100,24 +103,25 @@ const CANCEL_BUTTON = [735, 493];
 // is not always the one clicked into or the one holding the X focus. The
 // dialogs lie on top of each other where Wine put them, and Wine gives a
 // click to the one on top by its own stacking, which does not always follow
-// X's; so each answer is clicked where they all are, and the dialog that
-// then closes is the one that took it. A click that no dialog took is sent
-// again. Returns a Map from each dialog's title to its answer.
-async function answerStacked(titles, answers) {
-  const left = new Set(titles);
+// X's; so each answer is clicked where they all are, and the dialog whose
+// call then settles is the one that took it. `titles[i]` is the title of
+// the scenario's call i. Returns a Map from each dialog's title to its
+// answer.
+async function answerStacked(scene, titles, answers) {
+  const left = new Map(titles.map((title, call) => [call, title]));
   const taken = new Map();
   for (const answer of answers) {
     for (let attempt = 0; ; attempt += 1) {
       if (attempt === 4) throw new Error(`no dialog took ${answer}`);
       const ids = [];
-      for (const t of left) ids.push(await xdo.waitForWindow(t));
+      for (const t of left.values()) ids.push(await scene.window(t));
       for (const id of ids) await xdo.sync(id);
       const place = answer === 'cancel' ? CANCEL_BUTTON : listEntry(answer);
       await xdo.click(ids[0], ...place, answer === 'cancel' ? 1 : 2);
-      const closed = await firstToClose([...left], 4000);
-      if (closed) {
-        taken.set(closed, answer);
-        left.delete(closed);
+      const call = await callTakingClick(scene, left);
+      if (call !== null) {
+        taken.set(left.get(call), answer);
+        left.delete(call);
         break;
       }
     }
@@ -125,19 +129,28 @@ async function answerStacked(titles, answers) {
   return taken;
 }
 
-// The first of the titled windows to be gone within timeoutMs, or null.
-// Gone means missing at two looks in a row: Wine may replace a dialog's X
-// window by another while several dialogs start.
-async function firstToClose(titles, timeoutMs) {
-  const deadline = Date.now() + timeoutMs;
-  const missing = new Set();
-  while (Date.now() < deadline) {
-    for (const t of titles) {
-      if ((await xdo.listWindows(t)).length > 0) missing.delete(t);
-      else if (missing.has(t)) return t;
-      else missing.add(t);
+// A click can still go astray, say a double click whose two halves reach
+// Wine too far apart on a busy machine. A dialog that takes a click closes
+// within half a second here; when none of the calls has settled this long
+// after the click and every dialog is still there, the click is sent again.
+const CLICK_TAKEN_MS = 30000;
+
+// The call (of `left`: call → title) whose dialog took the click just sent,
+// or null when none did.
+async function callTakingClick(scene, left) {
+  const settles = (e) => left.has(e.call);
+  const what = `a call of ${[...left.values()].join(', ')} to settle`;
+  const quiet = AbortSignal.timeout(CLICK_TAKEN_MS);
+  try {
+    return (await scene.line(settles, { signal: quiet, what })).call;
+  } catch (error) {
+    if (!quiet.aborted) throw error;
+  }
+  for (const title of left.values()) {
+    // A dialog on its way out: it took the click.
+    if ((await xdo.listWindows(title)).length === 0) {
+      return (await scene.line(settles, { what })).call;
     }
-    await sleep(100);
   }
   return null;
 }
@@ -149,22 +162,24 @@ function outcomeOf(fn, answer) {
 }
 
 // --- The scenarios ----------------------------------------------------------
-// Each: the calls node.exe makes in one tick, what the user does, and what
-// each call must settle with ({ value } or { error: message }, or
-// { thrown: name } for a call that throws).
+// Each: the calls node.exe makes in one tick, what the user does (given the
+// scene), and what each call must settle with ({ value } or
+// { error: message }, or { thrown: name } for a call that throws); `plan`
+// adds to what node.exe is told about the scenario.
 
 const title = (id) => `tessaly e2e ${id} ${process.pid}`;
 
 function scenarios() {
   const list = [];
-  const add = (id, calls, drive, expected, check) =>
-    list.push({ id, calls, drive, expected, check });
+  const add = (id, calls, drive, expected, plan = {}) =>
+    list.push({ id, calls, drive, expected, plan });
 
   add('open-bare-name', [{ fn: 'pickFile', args: [TEXT_FILTERS,
     slashed(), title('open-bare-name')] }],
   // A bare name is looked up in the folder the dialog opened in, so this
   // proves the default folder given with forward slashes was used.
-  () => answer(title('open-bare-name'), 'alpha.txt', 'open-filters'),
+  (scene) => answer(scene, title('open-bare-name'), 'alpha.txt',
+    'open-filters'),
   [{ value: win('alpha.txt') }]);
 
   for (const fn of ['pickFile', 'pickFiles', 'pickDirectory',
@@ -174,34 +189,36 @@ function scenarios() {
     const args = fn === 'pickSaveFile'
       ? [TEXT_FILTERS, slashed(), 'name', title(id)]
       : files ? [TEXT_FILTERS, slashed(), title(id)] : [slashed(), title(id)];
-    add(id, [{ fn, args }], () => cancel(title(id), id), [{ value: null }]);
+    add(id, [{ fn, args }], (scene) => cancel(scene, title(id), id),
+      [{ value: null }]);
   }
 
   add('open-two-files', [{ fn: 'pickFiles', args: [[], win(),
     title('open-two-files')] }],
-  () => answer(title('open-two-files'), '"alpha.txt" "beta.txt"',
+  (scene) => answer(scene, title('open-two-files'), '"alpha.txt" "beta.txt"',
     'open-two-files'),
   [{ value: [win('alpha.txt'), win('beta.txt')] }]);
 
   add('pick-folder', [{ fn: 'pickDirectory', args: [win(),
     title('pick-folder')] }],
-  () => answer(title('pick-folder'), win('Folder Ä'), 'pick-folder'),
+  (scene) => answer(scene, title('pick-folder'), win('Folder Ä'),
+    'pick-folder'),
   [{ value: win('Folder Ä') }]);
 
   // Wine 8 gives a wrong second path for two folders in one choice, and
   // crashes on three; one folder is what works there.
   add('pick-one-of-several-folders', [{ fn: 'pickDirectories', args: [win(),
     title('pick-one-of-several-folders')] }],
-  () => answer(title('pick-one-of-several-folders'), win('second folder'),
-    'pick-folders'),
+  (scene) => answer(scene, title('pick-one-of-several-folders'),
+    win('second folder'), 'pick-folders'),
   [{ value: [win('second folder')] }]);
 
   // Accepted as it is: the preset name, with the selected type's extension
   // added (under Wine by the dialog itself).
   add('save-as-is', [{ fn: 'pickSaveFile', args: [TEXT_FILTERS, slashed(),
     'report', title('save-as-is')] }],
-  async () => {
-    const id = await xdo.waitForWindow(title('save-as-is'));
+  async (scene) => {
+    const id = await scene.window(title('save-as-is'));
     await xdo.sync(id);
     await shoot(id, 'save-default-name');
     await xdo.focus(id);
@@ -211,13 +228,13 @@ function scenarios() {
 
   add('save-overwrite', [{ fn: 'pickSaveFile', args: [TEXT_FILTERS, win(),
     'existing.txt', title('save-overwrite')] }],
-  async () => {
-    const dialog = await xdo.waitForWindow(title('save-overwrite'));
+  async (scene) => {
+    const dialog = await scene.window(title('save-overwrite'));
     await xdo.sync(dialog);
     await xdo.focus(dialog);
     await xdo.key('Return');
     // The overwrite prompt is a second window with the dialog's title.
-    const ids = await xdo.waitForWindows(title('save-overwrite'), 2);
+    const ids = await scene.windows(title('save-overwrite'), 2);
     const prompt = ids.find((id) => id !== dialog);
     await xdo.sync(prompt);
     await shoot(prompt, 'save-overwrite-prompt');
@@ -228,15 +245,15 @@ function scenarios() {
 
   add('missing-default-folder', [{ fn: 'pickFile', args: [[],
     slashed('no such folder', 'deeper'), title('missing-default-folder')] }],
-  () => answer(title('missing-default-folder'), win('beta.txt'),
+  (scene) => answer(scene, title('missing-default-folder'), win('beta.txt'),
     'missing-default-folder'),
   [{ value: win('beta.txt') }]);
 
   const labelled = 'Öffnen – Übersicht ✓';
   add('non-ascii-labels', [{ fn: 'pickFile', args: [TEXT_FILTERS, win(),
     `${labelled} ${process.pid}`, 'Übernehmen', 'Abbrechen ✗'] }],
-  async () => {
-    const id = await xdo.waitForWindow(`${labelled} ${process.pid}`);
+  async (scene) => {
+    const id = await scene.window(`${labelled} ${process.pid}`);
     assert.equal(await xdo.windowName(id), `${labelled} ${process.pid}`);
     await xdo.sync(id);
     await shoot(id, 'non-ascii-labels');
@@ -247,13 +264,13 @@ function scenarios() {
 
   add('non-ascii-name', [{ fn: 'pickFile', args: [[], win(),
     title('non-ascii-name')] }],
-  () => answer(title('non-ascii-name'), win('Grüße naïve €.txt'),
+  (scene) => answer(scene, title('non-ascii-name'), win('Grüße naïve €.txt'),
     'non-ascii-name'),
   [{ value: win('Grüße naïve €.txt') }]);
 
   add('spaces-in-name', [{ fn: 'pickFile', args: [[], win(),
     title('spaces-in-name')] }],
-  () => answer(title('spaces-in-name'), 'with spaces in name.txt',
+  (scene) => answer(scene, title('spaces-in-name'), 'with spaces in name.txt',
     'spaces-in-name'),
   [{ value: win('with spaces in name.txt') }]);
 
@@ -267,43 +284,60 @@ function scenarios() {
     }));
     let taken = new Map();
     add(id, calls.map(({ fn, title: t }) => ({ fn, args: [[], win(), t] })),
-      async () => {
+      async (scene) => {
         // Every dialog shows before the first is answered.
-        for (const { title: t } of calls) await xdo.waitForWindow(t);
+        for (const { title: t } of calls) await scene.window(t);
         await xdo.screenshot('root', `e2e-${id}`);
-        taken = await answerStacked(calls.map((c) => c.title), answers);
+        taken = await answerStacked(scene, calls.map((c) => c.title),
+          answers);
       },
       () => calls.map(({ fn, title: t }) => outcomeOf(fn, taken.get(t))));
   };
   atOnce('two-at-once', ['beta.txt', 'cancel']);
   atOnce('four-at-once', ['alpha.txt', 'beta.txt', 'cancel', 'existing.txt']);
 
-  // The script's timers keep running while the user takes their time.
+  // The script's timers keep running while the user takes their time: the
+  // dialog stays open until node.exe has written that its 10 ms timer ticked
+  // 50 more times after the dialog showed.
   add('event-loop-runs', [{ fn: 'pickDirectory', args: [win(),
     title('event-loop-runs')] }],
-  async () => {
-    const id = await xdo.waitForWindow(title('event-loop-runs'));
-    await sleep(1500);
+  async (scene) => {
+    const id = await scene.window(title('event-loop-runs'));
+    const ticking = (e) => e.event === 'ticks';
+    const shown = scene.latest(ticking)?.ticks ?? 0;
+    await scene.line((e) => ticking(e) && e.ticks >= shown + 50,
+      { what: `tick ${shown + 50} of the timer` });
     await xdo.focus(id);
     await xdo.key('Escape');
   },
-  [{ value: null }],
-  (done) => assert.ok(done.ticks >= 50,
-    `only ${done.ticks} ticks of a 10 ms timer while the dialog was open`));
+  [{ value: null }], { tickLines: 10 });
 
-  // Wrong arguments throw at once and open no dialog.
+  // Wrong arguments throw at once and open no dialog. A third call, made
+  // after them, opens one: a job of theirs would have been queued before
+  // its job, so by the time its dialog shows, theirs would have too.
   add('bad-argument', [
     { fn: 'pickFile', args: [null, win(), title('bad-argument')] },
     { fn: 'pickDirectory', args: [42, title('bad-argument')] },
+    { fn: 'pickDirectory', args: [win(), title('bad-argument after')] },
   ],
-  async () => {
-    await sleep(1000);
+  async (scene) => {
+    const id = await scene.window(title('bad-argument after'));
+    await xdo.sync(id);
     assert.deepEqual(await xdo.listWindows(title('bad-argument')), []);
+    await xdo.focus(id);
+    await xdo.key('Escape');
   },
-  [{ thrown: 'Error' }, { thrown: 'TypeError' }]);
+  [{ thrown: 'Error' }, { thrown: 'TypeError' }, { value: null }]);
 
   return list;
 }
+
+// node.exe's own watchdog allows each scenario this long: more than all the
+// guarded waits a scenario makes (HANG_GUARD_MS each). The driver ends the
+// run itself when a scenario fails; the watchdog is for a driver that is
+// gone, and the run's time-out (one more scenario's worth) for a node.exe
+// that does not even manage that.
+const SCENARIO_GUARD_MS = 5 * HANG_GUARD_MS;
 
 // Runs the scenarios in one node.exe and checks each as a subtest.
 async function runScenarios(t, { exe = NODE_EXE, name, only = null }) {
@@ -314,68 +348,80 @@ async function runScenarios(t, { exe = NODE_EXE, name, only = null }) {
   fs.writeFileSync(planFile, JSON.stringify({
     module: toWindowsPath(MODULE),
     abortFile: toWindowsPath(abortFile),
-    watchdogMs: 60000 + list.length * 20000,
-    scenarios: list.map(({ id, calls }) => ({ id, calls })),
+    watchdogMs: SCENARIO_GUARD_MS,
+    scenarios: list.map(({ id, calls, plan }) => ({ id, calls, ...plan })),
   }));
   const run = session.spawnWine(exe,
     [toWindowsPath(RUNNER), toWindowsPath(planFile), toWindowsPath(outcomesFile)],
     // Wine's own error lines go to the run's stderr file, for the
     // post-mortem of a failed run.
-    { name, timeoutMs: 60000 + list.length * 30000,
+    { name, timeoutMs: (list.length + 1) * SCENARIO_GUARD_MS,
       env: { WINEDEBUG: '-all,err+all' } });
   const outcomes = followOutcomes(outcomesFile, run.done);
 
-  const loaded = await outcomes.next((e) => e.event === 'loaded');
+  const loaded = await outcomes.next((e) => e.event === 'loaded',
+    { what: 'loading of the module' });
   assert.deepEqual(loaded.exports, ['pickFile', 'pickFiles', 'pickDirectory',
     'pickDirectories', 'pickSaveFile']);
+  let failed = null;
   for (const scenario of list) {
     await t.test(scenario.id, async () => {
+      if (failed) throw new Error(`not run: ${failed} failed before it`);
       try {
         await checkScenario(scenario, outcomes, name);
       } catch (error) {
         // What the screen showed, for the post-mortem; then the rest of the
-        // run cannot be trusted: end node.exe and its dialogs now, so that
-        // the remaining scenarios fail at once.
+        // run cannot be trusted: end node.exe and its dialogs now, and fail
+        // the remaining scenarios at once.
+        failed = scenario.id;
         await xdo.screenshot('root', `failed-${scenario.id}`).catch(() => {});
         fs.writeFileSync(abortFile, '');
         throw error;
       }
     });
   }
-  await outcomes.next((e) => e.event === 'finished');
+  await outcomes.next((e) => e.event === 'finished',
+    { what: 'end of the run' });
   const result = await run.done;
   assert.equal(result.code, 0, `node.exe exit code; stderr:\n${result.stderr}`);
   return loaded;
 }
 
-// Runs the user's part of a scenario. When every call of the scenario has
-// settled and the user is still at it DRIVE_GRACE_MS later, the dialogs the
-// user waits for will not come (say, the calls failed at once): stop with
-// what the calls settled with instead of waiting out every look-up.
-const DRIVE_GRACE_MS = 5000;
-async function driveWhileOpen(scenario, doneEvent, settledSoFar, run) {
-  let driving = true;
-  const drive = scenario.drive().finally(() => { driving = false; });
-  const settledFirst = doneEvent.then(() => sleep(DRIVE_GRACE_MS)).then(() => {
-    if (driving) {
-      throw new Error('every call settled while the user was still ' +
-        `waiting for a dialog: ${JSON.stringify(settledSoFar())} (Wine's ` +
-        `errors: build/e2e/logs/${run}.err)`);
-    }
-  }, () => {});
-  await Promise.race([drive, settledFirst.then(() => drive)]);
+// What the user's part of a scenario waits on. A window waited for once
+// every call of the scenario has settled will not come (say, the calls
+// failed at once), nor one waited for once node.exe has ended: `over`
+// aborts those waits then.
+function sceneOf(scenario, outcomes, over) {
+  const own = (predicate) => (e) => e.id === scenario.id && predicate(e);
+  return {
+    window: (title) => xdo.waitForWindow(title, { signal: over }),
+    windows: (title, count) =>
+      xdo.waitForWindows(title, count, { signal: over }),
+    // The first line of the scenario that matches, once it is written.
+    line: (predicate, options) => outcomes.next(own(predicate), options),
+    // The last line of the scenario written so far that matches, if any.
+    latest: (predicate) => outcomes.latest(own(predicate)),
+  };
 }
 
 // Drives one scenario's dialogs and checks what each call settled with.
 async function checkScenario(scenario, outcomes, run) {
-  await outcomes.next((e) => e.id === scenario.id && e.event === 'started');
+  await outcomes.next((e) => e.id === scenario.id && e.event === 'started',
+    { what: `start of ${scenario.id}` });
   const settledSoFar = () => outcomes.seen.filter((e) =>
     e.id === scenario.id && 'call' in e).sort((x, y) => x.call - y.call);
+  // Awaited through the whole of the user's part, whose waits have guards
+  // of their own.
   const doneEvent = outcomes.next((e) =>
-    e.id === scenario.id && e.event === 'done');
-  doneEvent.catch(() => {});  // Awaited below; a failure is reported there.
-  await driveWhileOpen(scenario, doneEvent, settledSoFar, run);
-  const done = await doneEvent;
+    e.id === scenario.id && e.event === 'done',
+  { timeoutMs: SCENARIO_GUARD_MS, what: `end of ${scenario.id}` });
+  const over = new AbortController();
+  doneEvent.then(() => over.abort(new Error('every call settled while the ' +
+    `user was still waiting for a dialog: ${JSON.stringify(settledSoFar())} ` +
+    `(Wine's errors: build/e2e/logs/${run}.err)`)),
+  (error) => over.abort(error));
+  await scenario.drive(sceneOf(scenario, outcomes, over.signal));
+  await doneEvent;
   const settled = settledSoFar();
   // Known only once the user has answered, for dialogs answered in an
   // order the user cannot choose.
@@ -393,7 +439,6 @@ async function checkScenario(scenario, outcomes, run) {
       assert.deepEqual(got.value, expected.value, `call ${i}`);
     }
   }
-  if (scenario.check) scenario.check(done);
 }
 
 test('the five functions against Wine\'s dialogs', async (t) => {
@@ -413,7 +458,7 @@ test('the module works in a host executable named otherwise', async (t) => {
 test('the delay-load hook resolves node.exe on Windows itself', async () => {
   const programs = path.join(ROOT, 'build', 'windows', 'programs');
   const result = await session.spawnWine(path.join(programs, 'hook_test.exe'),
-    [], { cwd: programs, timeoutMs: 60000 }).done;
+    [], { cwd: programs }).done;
   assert.match(result.stdout, /^0 failed$/m, result.stdout);
   assert.doesNotMatch(result.stdout, /^FAILED/m);
   assert.equal(result.code, 0);

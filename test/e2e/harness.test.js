@@ -73,8 +73,13 @@ async function openNativeDialog(what) {
   const title = uniqueTitle(what);
   const outcomeFile = path.join(tmpDir, `${what}.outcome`);
   const run = session.spawnWine(NATIVE_EXE,
-    [title, toWindowsPath(outcomeFile)], { timeoutMs: 30000 });
-  const id = await xdo.waitForWindow(title);
+    [title, toWindowsPath(outcomeFile)]);
+  // A program that has ended shows no window any more.
+  const ended = new AbortController();
+  run.done.then((result) => ended.abort(new Error(
+    `native_dialog.exe ended (${result.code}) before its window showed; ` +
+    `stderr:\n${result.stderr}`)), (error) => ended.abort(error));
+  const id = await xdo.waitForWindow(title, { signal: ended.signal });
   assert.equal(await xdo.windowName(id), title);
   return { title, id, run, outcomeFile };
 }
@@ -124,8 +129,8 @@ test('node.exe runs a script under Wine with its output in files', async () => {
     '',
   ].join('\n'));
 
-  const result = await session.runNode(script, [toWindowsPath(outcomeFile)],
-    { timeoutMs: 30000 }).done;
+  const result = await session.runNode(script, [toWindowsPath(outcomeFile)])
+    .done;
   assert.equal(result.code, 0, `exit code; stderr:\n${result.stderr}`);
   assert.deepEqual(JSON.parse(fs.readFileSync(outcomeFile, 'utf8')),
     { node: pinnedNodeVersion(), platform: 'win32' });

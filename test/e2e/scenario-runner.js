@@ -4,12 +4,15 @@
 //
 //   node.exe scenario-runner.js SCENARIOS.json OUTCOMES.jsonl
 //
-// SCENARIOS.json: { module, watchdogMs, abortFile, scenarios: [{ id, calls }] }.
-// Each scenario makes its calls (all in the same tick), then waits for all
-// of them to settle before the next scenario starts. Every event is appended
-// to OUTCOMES.jsonl as one JSON line: { id, event: 'started' }, then one
-// { id, call, value } / { id, call, error } / { id, call, thrown } per call,
-// then { id, event: 'done', ticks }.
+// SCENARIOS.json: { module, watchdogMs, abortFile,
+// scenarios: [{ id, calls, tickLines? }] }. Each scenario makes its calls
+// (all in the same tick), then waits for all of them to settle before the
+// next scenario starts. Every event is appended to OUTCOMES.jsonl as one
+// JSON line: { id, event: 'started' }, then one { id, call, value } /
+// { id, call, error } / { id, call, thrown } per call, then
+// { id, event: 'done', ticks }. With tickLines: N, also
+// { id, event: 'ticks', ticks } at every N-th tick of a 10 ms timer while
+// the calls are pending.
 //
 // node.exe's stdout and stderr must be files under Wine, so nothing here
 // relies on them; the outcomes file is the channel.
@@ -25,11 +28,18 @@ function record(entry) {
 }
 
 // A hung dialog must not outlive the run: process.exit() would wait for the
-// pool thread inside Show, a SIGKILL does not.
-const watchdog = setTimeout(() => {
-  record({ event: 'watchdog' });
-  process.kill(process.pid, 'SIGKILL');
-}, plan.watchdogMs);
+// pool thread inside Show, a SIGKILL does not. The driver ends the run
+// itself when a scenario fails (the abort file) and with its session; this
+// is for a driver that is gone, so it allows each scenario watchdogMs.
+let watchdog = null;
+function armWatchdog() {
+  clearTimeout(watchdog);
+  watchdog = setTimeout(() => {
+    record({ event: 'watchdog' });
+    process.kill(process.pid, 'SIGKILL');
+  }, plan.watchdogMs);
+}
+armWatchdog();
 
 // The driver gives up on a run by creating the abort file: dialogs left open
 // by a failed scenario then go with the process instead of waiting for the
@@ -53,10 +63,16 @@ function settle(id, call, promise) {
 }
 
 async function runScenario(tessaly, scenario) {
+  armWatchdog();
   record({ id: scenario.id, event: 'started' });
   // Timer ticks while the calls are pending show the event loop running.
   let ticks = 0;
-  const ticker = setInterval(() => { ticks += 1; }, 10);
+  const ticker = setInterval(() => {
+    ticks += 1;
+    if (scenario.tickLines && ticks % scenario.tickLines === 0) {
+      record({ id: scenario.id, event: 'ticks', ticks });
+    }
+  }, 10);
   const pending = [];
   for (const [index, { fn, args }] of scenario.calls.entries()) {
     let promise;

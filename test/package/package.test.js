@@ -87,7 +87,7 @@ writeFileSync(process.argv[2], JSON.stringify({
 process.kill(process.pid, 'SIGKILL');
 `);
     const result = await session.runNode(path.join(APP, 'check.mjs'),
-      [toWindowsPath(outcome)], { cwd: APP, timeoutMs: 60000 }).done;
+      [toWindowsPath(outcome)], { cwd: APP }).done;
     const checked = JSON.parse(fs.readFileSync(outcome, 'utf8'));
     assert.deepEqual(checked.requireKeys, FUNCTIONS, result.stderr);
     assert.deepEqual(checked.importKeys, [...FUNCTIONS].sort());
