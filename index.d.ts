@@ -11,6 +11,10 @@
  * keeps the dialog's own default; an empty string does the same. A text
  * argument that is not a string throws a `TypeError`, and a `filters`
  * argument that is not an array throws an `Error`, synchronously.
+ *
+ * After the last positional argument each function takes an optional
+ * {@link DialogOptions} object: an `AbortSignal` that closes the dialog,
+ * and the window the dialog is modal to.
  */
 
 /** One file type of the dialog's file-type list. */
@@ -25,6 +29,31 @@ export interface Filter {
 }
 
 /**
+ * What may follow a function's positional arguments. Anything there that is
+ * not an object is ignored.
+ */
+export interface DialogOptions {
+  /**
+   * Closes the dialog when it aborts, and rejects the promise with an
+   * `Error` named `'AbortError'` (code `'ABORT_ERR'`, `cause` the signal's
+   * reason), as Node's own APIs do. A signal that has aborted already
+   * rejects at once and no dialog opens; an abort after the promise has
+   * settled changes nothing. Anything but an `AbortSignal` (or `undefined`)
+   * throws a `TypeError` with the code `'ERR_INVALID_ARG_TYPE'`.
+   */
+  signal?: AbortSignal;
+  /**
+   * The native window the dialog is modal to; it is disabled while the
+   * dialog is open. Either the bytes of the handle (on Windows an `HWND`, on
+   * Linux an X11 window id), as Electron's
+   * `BrowserWindow.getNativeWindowHandle()` gives them (a `Buffer` of 8
+   * bytes), or the handle as a `bigint`. `0` means no owner. A value of
+   * another type or size throws a `TypeError`.
+   */
+  owner?: Uint8Array | bigint;
+}
+
+/**
  * Shows the open dialog for one existing file.
  *
  * @param filters The file types to offer, in order; the first is selected
@@ -36,11 +65,13 @@ export interface Filter {
  * @param title The window title.
  * @param acceptLabel The label of the accept button.
  * @param cancelLabel The label of the cancel button.
+ * @param options A signal that closes the dialog, and its owner window.
  * @returns The chosen file's path, or `null` when the user cancels.
  */
 export function pickFile(filters: readonly Filter[], defaultPath?: string,
                          title?: string, acceptLabel?: string,
-                         cancelLabel?: string): Promise<string | null>;
+                         cancelLabel?: string,
+                         options?: DialogOptions): Promise<string | null>;
 
 /**
  * Shows the open dialog for several existing files. Arguments as for
@@ -51,7 +82,8 @@ export function pickFile(filters: readonly Filter[], defaultPath?: string,
  */
 export function pickFiles(filters: readonly Filter[], defaultPath?: string,
                           title?: string, acceptLabel?: string,
-                          cancelLabel?: string): Promise<string[] | null>;
+                          cancelLabel?: string,
+                          options?: DialogOptions): Promise<string[] | null>;
 
 /**
  * Shows the open dialog switched to picking one folder.
@@ -61,11 +93,12 @@ export function pickFiles(filters: readonly Filter[], defaultPath?: string,
  * @param title The window title.
  * @param acceptLabel The label of the accept button.
  * @param cancelLabel The label of the cancel button.
+ * @param options A signal that closes the dialog, and its owner window.
  * @returns The chosen folder's path, or `null` when the user cancels.
  */
 export function pickDirectory(defaultPath?: string, title?: string,
-                              acceptLabel?: string,
-                              cancelLabel?: string): Promise<string | null>;
+                              acceptLabel?: string, cancelLabel?: string,
+                              options?: DialogOptions): Promise<string | null>;
 
 /**
  * Shows the open dialog switched to picking several folders. Arguments as
@@ -74,8 +107,9 @@ export function pickDirectory(defaultPath?: string, title?: string,
  * @returns The chosen folders' paths, or `null` when the user cancels.
  */
 export function pickDirectories(defaultPath?: string, title?: string,
-                                acceptLabel?: string,
-                                cancelLabel?: string): Promise<string[] | null>;
+                                acceptLabel?: string, cancelLabel?: string,
+                                options?: DialogOptions):
+    Promise<string[] | null>;
 
 /**
  * Shows the save dialog.
@@ -87,10 +121,11 @@ export function pickDirectories(defaultPath?: string, title?: string,
  * @param title The window title.
  * @param acceptLabel The label of the accept button.
  * @param cancelLabel The label of the cancel button.
+ * @param options A signal that closes the dialog, and its owner window.
  * @returns The path to save to, or `null` when the user cancels. The file is
  *   not created.
  */
 export function pickSaveFile(filters: readonly Filter[], defaultPath?: string,
                              defaultName?: string, title?: string,
-                             acceptLabel?: string,
-                             cancelLabel?: string): Promise<string | null>;
+                             acceptLabel?: string, cancelLabel?: string,
+                             options?: DialogOptions): Promise<string | null>;

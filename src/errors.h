@@ -23,6 +23,10 @@ inline bool RaiseIfFailed(napi_env env, napi_status status) {
 // so that recording it cannot itself run out of memory.
 inline constexpr char kOutOfMemory[] = "Out of memory.";
 
+// What a call gets when its environment is ending (at process exit, or as
+// its Worker ends): no dialog can be shown any more.
+inline constexpr char kEnding[] = "The environment is shutting down.";
+
 // A copy, list or record that could not be allocated fails the call with an
 // Error, unless an earlier exception of the call already stands.
 inline void RaiseOutOfMemory(Napi::Env env) {

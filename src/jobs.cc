@@ -122,3 +122,9 @@ void PathListJob::OnOK() {
 void PathListJob::OnError(const Napi::Error& error) {
   deferred.Reject(error.Value());
 }
+
+Napi::Value RejectedPromise(Napi::Env env, Napi::Value reason) {
+  Napi::Promise::Deferred deferred = Napi::Promise::Deferred::New(env);
+  deferred.Reject(reason);
+  return deferred.Promise();
+}

@@ -8,6 +8,9 @@
 
 #include <utility>
 
+#include "abort_signal.h"
+#include "call_options.h"
+#include "env_jobs.h"
 #include "errors.h"
 #include "options.h"
 #include "pkr.h"
@@ -28,6 +31,8 @@ class PathJob : public Napi::AsyncWorker {
 
   void OnOK() override;
   void OnError(const Napi::Error& error) override;
+  // Main thread: settles the promise with a rejection, outside OnError.
+  void Reject(Napi::Value reason) { deferred.Reject(reason); }
 
  private:
   Napi::Promise::Deferred deferred;
@@ -52,6 +57,7 @@ class PathListJob : public Napi::AsyncWorker {
 
   void OnOK() override;
   void OnError(const Napi::Error& error) override;
+  void Reject(Napi::Value reason) { deferred.Reject(reason); }
 
  private:
   // Copies every path of the set; the failure's text, or null.
@@ -66,28 +72,94 @@ class PathListJob : public Napi::AsyncWorker {
 };
 
 // The final job of one script function: the family it belongs to, the
-// record it owns and the backend operation it runs.
+// record it owns and the backend operation it runs. Besides its dialog it
+// is one of its environment's live jobs, which the environment stops when it
+// ends, and it may follow its call's AbortSignal.
+//
+// Its promise settles exactly once, on the main thread: through the signal's
+// abort (which then ends the dialog), or when the dialog's outcome comes
+// back, whichever comes first there. An outcome that comes back after that,
+// or into an environment that can no longer run script, is dropped; what it
+// held is freed when the job is destroyed.
 template <class Family, class Record,
           DialogResult (*Operation)(typename Family::Out*, const Record*)>
-class DialogJob final : public Family {
+class DialogJob final : public Family, public LiveJob {
  public:
-  DialogJob(Napi::Env env, OptionsHandle<Record> options)
-      : Family(env), options(std::move(options)) {}
-  // The record is released first (by the handle), then the family's results.
-  ~DialogJob() override = default;
+  DialogJob(Napi::Env env, OptionsHandle<Record> options, DialogCloser closer,
+            EnvJobs* jobs)
+      : Family(env),
+        options(std::move(options)),
+        closer(closer),
+        jobs(jobs),
+        id(jobs->Add(this)) {}
+  // The job has left the pool (it ran, or was taken off the queue) before it
+  // is destroyed, so nothing uses the closer any more. The record is
+  // released (by the handle) after it, then the family's results.
+  ~DialogJob() override {
+    jobs->Remove(id);
+    PKR_FreeCloser(closer);
+  }
+
+  // Aborts the job when the signal aborts; false, with an exception raised,
+  // when the signal would not take the listener.
+  bool Follow(Napi::Object signal) { return abortListener.Listen(signal, id); }
+
+  void Abort() override {
+    if (settled) return;
+    settled = true;
+    Napi::Value reason = abortListener.Reason();
+    abortListener.Remove();
+    this->Reject(NewAbortError(this->Env(), reason));
+    Stop();
+  }
+
+  void Stop() override {
+    if (stopped) return;
+    stopped = true;
+    // Still waiting for a thread of the pool: it is taken off the queue and
+    // completes as cancelled, never showing a dialog.
+    if (napi_cancel_async_work(this->Env(), *this) == napi_ok) return;
+    PKR_CloseDialog(closer);
+  }
+
+  void OnWorkComplete(Napi::Env env, napi_status status) override {
+    bool settle = !settled && status != napi_cancelled && !jobs->Ending() &&
+                  jobs->CanRunScript();
+    if (!settle) {
+      // Aborted, taken off the queue, or its environment is ending.
+      if (jobs->CanRunScript()) {
+        abortListener.Remove();
+      } else {
+        abortListener.Forget();
+      }
+      this->Destroy();
+      return;
+    }
+    settled = true;
+    abortListener.Remove();
+    Family::OnWorkComplete(env, status);  // settles, then destroys the job
+  }
 
  private:
   void Execute() override {
     // Whether COM started is not looked at: the dialog operation decides the
     // outcome in every case.
     PKR_Init();
+    PKR_UseCloser(closer);
     typename Family::Out out{};
     DialogResult result = Operation(&out, options.get());
+    PKR_UseCloser(nullptr);
     this->RecordOutcome(result, out);
     PKR_Quit();
   }
 
   OptionsHandle<Record> options;
+  DialogCloser closer;
+  EnvJobs* jobs;
+  uint64_t id;
+  AbortListener abortListener;
+  bool settled = false;  // the promise has settled
+  bool stopped = false;  // the dialog was asked to end
 };
 
 using PickFileJob = DialogJob<PathJob, OpenFileOptions, PKR_ShowOpenFile>;
@@ -97,15 +169,41 @@ using PickDirectoriesJob =
     DialogJob<PathListJob, FolderOptions, PKR_ShowPickFolders>;
 using PickSaveFileJob = DialogJob<PathJob, SaveFileOptions, PKR_ShowSaveFile>;
 
+// A promise that is already rejected with `reason`.
+Napi::Value RejectedPromise(Napi::Env env, Napi::Value reason);
+
 // Builds the job for a call's record, queues it as the last step of building
 // and returns its promise. When the job cannot be built or queued the
-// exception raised stands, nothing runs and the record is released.
+// exception raised stands, nothing runs and the record is released. A call
+// whose signal has already aborted, or that comes while its environment is
+// ending, starts nothing and gets a rejected promise.
 template <class Job, class Record>
-Napi::Value StartJob(Napi::Env env, OptionsHandle<Record> options) {
-  Job* job = new (std::nothrow) Job(env, std::move(options));
-  if (job == nullptr) {
+Napi::Value StartJob(Napi::Env env, OptionsHandle<Record> options,
+                     const CallOptions& call) {
+  EnvJobs* jobs = EnvJobs::Of(env);
+  if (jobs == nullptr || jobs->Ending()) {
+    return RejectedPromise(env, Napi::Error::New(env, kEnding).Value());
+  }
+  if (!call.signal.IsEmpty() && IsAborted(call.signal)) {
+    Napi::Value reason = AbortReason(call.signal);
+    if (env.IsExceptionPending()) return Napi::Value();
+    Napi::Value error = NewAbortError(env, reason);
+    if (env.IsExceptionPending()) return Napi::Value();
+    return RejectedPromise(env, error);
+  }
+  DialogCloser closer = nullptr;
+  if (PKR_NewCloser(&closer) != Chosen) {
     RaiseOutOfMemory(env);
     return Napi::Value();
+  }
+  Job* job = new (std::nothrow) Job(env, std::move(options), closer, jobs);
+  if (job == nullptr) {
+    PKR_FreeCloser(closer);
+    RaiseOutOfMemory(env);
+    return Napi::Value();
+  }
+  if (!env.IsExceptionPending() && !call.signal.IsEmpty()) {
+    job->Follow(call.signal);
   }
   if (!env.IsExceptionPending()) job->Queue();
   if (env.IsExceptionPending()) {

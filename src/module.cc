@@ -3,6 +3,8 @@
 
 #include <napi.h>
 
+#include "call_options.h"
+#include "env_jobs.h"
 #include "jobs.h"
 #include "options.h"
 
@@ -12,33 +14,49 @@
 
 namespace {
 
-// A call during whose reading an exception was raised starts no job: its
-// record is released here and the caller gets the exception.
+// Where each function's options object goes: after its last positional
+// argument.
+constexpr size_t kOpenFileOptionsAt = 5;
+constexpr size_t kFolderOptionsAt = 4;
+constexpr size_t kSaveFileOptionsAt = 6;
+
+// The options object is read after every positional argument. A call
+// during whose reading an exception was raised starts no job: its record is
+// released here and the caller gets the exception.
 template <class Job, class Record>
-Napi::Value Start(const Napi::CallbackInfo& info,
-                  OptionsHandle<Record> options) {
+Napi::Value Start(const Napi::CallbackInfo& info, OptionsHandle<Record> options,
+                  size_t optionsAt) {
+  CallOptions call = ReadCallOptions(info, optionsAt);
   if (info.Env().IsExceptionPending()) return Napi::Value();
-  return StartJob<Job>(info.Env(), std::move(options));
+  if (call.owner != nullptr) {
+    options.get()->parentWindow = WindowHandle{1, call.owner};
+  }
+  return StartJob<Job>(info.Env(), std::move(options), call);
 }
 
 Napi::Value PickFile(const Napi::CallbackInfo& info) {
-  return Start<PickFileJob>(info, ReadOpenFileOptions(info));
+  return Start<PickFileJob>(info, ReadOpenFileOptions(info),
+                            kOpenFileOptionsAt);
 }
 
 Napi::Value PickFiles(const Napi::CallbackInfo& info) {
-  return Start<PickFilesJob>(info, ReadOpenFileOptions(info));
+  return Start<PickFilesJob>(info, ReadOpenFileOptions(info),
+                             kOpenFileOptionsAt);
 }
 
 Napi::Value PickDirectory(const Napi::CallbackInfo& info) {
-  return Start<PickDirectoryJob>(info, ReadFolderOptions(info));
+  return Start<PickDirectoryJob>(info, ReadFolderOptions(info),
+                                 kFolderOptionsAt);
 }
 
 Napi::Value PickDirectories(const Napi::CallbackInfo& info) {
-  return Start<PickDirectoriesJob>(info, ReadFolderOptions(info));
+  return Start<PickDirectoriesJob>(info, ReadFolderOptions(info),
+                                   kFolderOptionsAt);
 }
 
 Napi::Value PickSaveFile(const Napi::CallbackInfo& info) {
-  return Start<PickSaveFileJob>(info, ReadSaveFileOptions(info));
+  return Start<PickSaveFileJob>(info, ReadSaveFileOptions(info),
+                                kSaveFileOptionsAt);
 }
 
 void Register(Napi::Env env, Napi::Object exports, const char* name,
@@ -63,6 +81,8 @@ NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env,
   Register(napiEnv, target, "pickDirectory", PickDirectory);
   Register(napiEnv, target, "pickDirectories", PickDirectories);
   Register(napiEnv, target, "pickSaveFile", PickSaveFile);
+  // Dialogs still open when the environment ends are closed first.
+  EnvJobs::Install(napiEnv);
 #ifdef TESSALY_SIM
   RegisterSimControl(napiEnv, target);
 #endif

@@ -8,8 +8,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const {
-  sim, E_FAIL, fulfilment, rejection, startCase, endCase, FUNCTIONS,
-  argumentsFor, call,
+  sim, E_FAIL, fulfilment, rejection, thrownBy, startCase, endCase,
+  assertNothingStarted, FUNCTIONS, argumentsFor, call,
 } = require('./helpers');
 
 const FILTERS = [{ name: 'Images', extensions: 'png,jpg' },
@@ -20,7 +20,12 @@ const TEXTS = {
 };
 
 // The message a failing platform call leaves; null where the call goes on.
-function expectedMessage(operation, list) {
+// Every dialog of the module can be closed from script, so a shown dialog
+// also asks for its window interface and has a message hook on its thread.
+function expectedMessage(step, list) {
+  if (step.operation === 'QueryInterface' && step.args[0] === 'IOleWindow') {
+    return 'Failed to get the dialog\'s window interface.';
+  }
   const messages = {
     CoInitializeEx: 'Could not create dialog.',  // no COM on the thread
     CoCreateInstance: 'Could not create dialog.',
@@ -38,7 +43,10 @@ function expectedMessage(operation, list) {
     SetOkButtonLabel: 'Failed to set accept button label.',
     QueryInterface: null,  // no IFileDialog2: the cancel label is skipped
     SetCancelButtonLabel: 'Failed to set cancel button label.',
+    SetWindowsHookExW: 'Failed to install the dialog\'s message hook.',
     Show: 'File dialog box show failed.',
+    // Recorded, but the dialog's outcome stands; the hook stays installed.
+    UnhookWindowsHookEx: null,
     GetResult: 'Could not get shell item from dialog.',
     GetResults: 'Could not get shell items.',
     GetCount: 'Could not get path count.',
@@ -46,8 +54,8 @@ function expectedMessage(operation, list) {
     GetDisplayName: list ? 'Could not get file path from shell item.'
       : 'Could not get file path from shell item returned by dialog.',
   };
-  assert.ok(operation in messages, `no expectation for ${operation}`);
-  return messages[operation];
+  assert.ok(step.operation in messages, `no expectation for ${step.text}`);
+  return messages[step.operation];
 }
 
 function chosenFor(fn) {
@@ -80,8 +88,9 @@ for (const fn of FUNCTIONS) {
   test(`${fn.name}: each platform call failing in turn`, async () => {
     let calls = startCase();
     assert.deepEqual(await fulfilment(calls, start(fn)), settledValue(fn));
-    const steps = sim.journal().filter((c) =>
-      !['AddRef', 'Release', 'CoUninitialize'].includes(c.operation));
+    // Calls that cannot fail, and the ends that fail nothing.
+    const steps = sim.journal().filter((c) => !['AddRef', 'Release',
+      'CoUninitialize', 'GetCurrentThreadId'].includes(c.operation));
     endCase(calls);
 
     const seen = new Map();
@@ -92,7 +101,13 @@ for (const fn of FUNCTIONS) {
       calls = startCase();
       sim.failCall(step.operation, nth, E_FAIL);
       await expectOutcome(calls, start(fn),
-        expectedMessage(step.operation, fn.list), fn, context);
+        expectedMessage(step, fn.list), fn, context);
+      if (step.operation === 'UnhookWindowsHookEx') {
+        calls.verify();
+        assert.equal(sim.audit().problems, '1 message hooks installed; ',
+          context);
+        continue;
+      }
       endCase(calls);
     }
   });
@@ -109,6 +124,15 @@ for (const fn of FUNCTIONS) {
       const context = `${fn.name}, allocation ${k}`;
       calls = startCase();
       sim.failAllocation('backend', k);
+      if (k === 1) {
+        // The first is the call's closer, made before the job: the call
+        // throws and starts nothing.
+        const { value: error } = thrownBy(() => start(fn));
+        assert.equal(error.message, 'Out of memory.', context);
+        assertNothingStarted(context);
+        endCase(calls);
+        continue;
+      }
       const promise = start(fn);
       // A text that cannot be copied is left out and the dialog goes on; every
       // other allocation failure rejects.

@@ -1,0 +1,140 @@
+#include "env_jobs.h"
+
+#include <new>
+#include <vector>
+
+#include "errors.h"
+#include "teardown_watch.h"
+
+namespace {
+
+// Adds `listener` for the 'exit' event of this environment's `process`. An
+// environment without one (an embedder's) gets no listener.
+void ListenForExit(Napi::Env env, napi_value listener) {
+  Napi::Value process = env.Global().Get("process");
+  if (!process.IsObject()) return;
+  Napi::Value on = process.As<Napi::Object>().Get("on");
+  if (!on.IsFunction()) return;
+  on.As<Napi::Function>().Call(
+      process, {Napi::String::New(env, "exit"), Napi::Value(env, listener)});
+}
+
+}  // namespace
+
+EnvJobs::EnvJobs(napi_env env) : env_(env) {}
+
+EnvJobs::~EnvJobs() = default;
+
+void EnvJobs::Install(Napi::Env env) {
+  EnvJobs* jobs = new (std::nothrow) EnvJobs(env);
+  if (jobs == nullptr) {
+    RaiseOutOfMemory(env);
+    return;
+  }
+  if (RaiseIfFailed(env,
+                    napi_set_instance_data(env, jobs, Finalize, nullptr))) {
+    delete jobs;
+    return;
+  }
+  jobs->probe_ = Napi::Persistent(Napi::Object::New(env));
+
+  // Unreferenced: the wake-ups never keep the environment alive.
+  napi_value name = Napi::String::New(env, "tessaly teardown watch");
+  if (!RaiseIfFailed(env, napi_create_threadsafe_function(
+                              env, nullptr, nullptr, name, 0, 1, jobs,
+                              OnWakeFinalized, jobs, OnWake, &jobs->wake_))) {
+    napi_unref_threadsafe_function(env, jobs->wake_);
+  }
+
+  napi_value listener = nullptr;
+  if (!RaiseIfFailed(
+          env, napi_create_function(env, "", 0, OnExit, jobs, &listener))) {
+    ListenForExit(env, listener);
+  }
+}
+
+EnvJobs* EnvJobs::Of(napi_env env) {
+  void* data = nullptr;
+  if (napi_get_instance_data(env, &data) != napi_ok) return nullptr;
+  return static_cast<EnvJobs*>(data);
+}
+
+bool EnvJobs::CanRunScript() const {
+  // A pending exception also makes property reads fail; it is no sign of
+  // an end.
+  bool pending = false;
+  if (napi_is_exception_pending(env_, &pending) == napi_ok && pending) {
+    return true;
+  }
+  napi_value probe = probe_.Value();
+  napi_value value = nullptr;
+  return probe != nullptr &&
+         napi_get_named_property(env_, probe, "probe", &value) == napi_ok;
+}
+
+uint64_t EnvJobs::Add(LiveJob* job) {
+  uint64_t id = nextId_++;
+  jobs_[id] = job;
+  if (jobs_.size() == 1 && wake_ != nullptr) TeardownWatch::Watch(this);
+  return id;
+}
+
+void EnvJobs::Remove(uint64_t id) {
+  if (jobs_.erase(id) == 1 && jobs_.empty()) TeardownWatch::Unwatch(this);
+}
+
+LiveJob* EnvJobs::Find(uint64_t id) const {
+  auto found = jobs_.find(id);
+  return found == jobs_.end() ? nullptr : found->second;
+}
+
+void EnvJobs::Wake() {
+  if (wake_ != nullptr && !wakePending_.exchange(true)) {
+    napi_call_threadsafe_function(wake_, nullptr, napi_tsfn_nonblocking);
+  }
+}
+
+void EnvJobs::End() {
+  if (ending_) return;
+  ending_ = true;
+  // Newest first: those are the ones still waiting for the pool, and taking
+  // them off its queue before other dialogs free their threads keeps them
+  // from starting at all. Stopping never destroys a job here, so the list
+  // stays as it is.
+  std::vector<LiveJob*> live;
+  for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it) {
+    live.push_back(it->second);
+  }
+  for (LiveJob* job : live) job->Stop();
+}
+
+void EnvJobs::Finalize(napi_env, void* data, void*) {
+  auto* jobs = static_cast<EnvJobs*>(data);
+  TeardownWatch::Unwatch(jobs);
+  delete jobs;
+}
+
+napi_value EnvJobs::OnExit(napi_env env, napi_callback_info info) {
+  void* data = nullptr;
+  if (napi_get_cb_info(env, info, nullptr, nullptr, nullptr, &data) ==
+      napi_ok) {
+    static_cast<EnvJobs*>(data)->End();
+  }
+  return nullptr;
+}
+
+void EnvJobs::OnWake(napi_env env, napi_value, void* context, void*) {
+  // No environment: the wake-up was still queued when it went.
+  if (env == nullptr) return;
+  auto* jobs = static_cast<EnvJobs*>(context);
+  jobs->wakePending_ = false;
+  if (!jobs->CanRunScript()) jobs->End();
+}
+
+void EnvJobs::OnWakeFinalized(napi_env, void* data, void*) {
+  // The runtime is freeing the thread-safe function: no wake-up may use it
+  // any more.
+  auto* jobs = static_cast<EnvJobs*>(data);
+  TeardownWatch::Unwatch(jobs);
+  jobs->wake_ = nullptr;
+}

@@ -1,0 +1,87 @@
+// The dialog jobs of one environment (the main thread's, or a Worker's),
+// and what ends them when the environment ends.
+//
+// A job runs its dialog on a pool thread, and the runtime joins or waits for
+// that thread when the environment ends: at process.exit() (and an uncaught
+// exception) on the main thread, and at a Worker's end, where the runtime
+// waits for every pool job of the Worker before it runs any clean-up hook.
+// So every dialog still open must be closed first:
+// - at the 'exit' event of `process`, which comes before the join;
+// - at a Worker's end, which gives a module no notice: a wake-up that the
+//   teardown watch sends every open environment now and then finds out, on
+//   the environment's own thread, that script can no longer run there.
+// Once an environment ends, no job settles into it and no new job starts.
+#ifndef TESSALY_ENV_JOBS_H_
+#define TESSALY_ENV_JOBS_H_
+
+#include <napi.h>
+
+#include <atomic>
+#include <map>
+
+// What the registry knows of a job that has been built and not yet
+// destroyed.
+class LiveJob {
+ public:
+  // The call's signal aborted: unless the promise has settled already, it
+  // rejects with an AbortError and the job stops.
+  virtual void Abort() = 0;
+  // Ends the job without settling its promise: takes it off the pool's queue
+  // when it is still waiting there, else closes its dialog.
+  virtual void Stop() = 0;
+
+ protected:
+  ~LiveJob() = default;
+};
+
+class EnvJobs {
+ public:
+  // Made once per environment, when the module is registered there: keeps
+  // itself as the module's instance data and listens for the 'exit' event.
+  static void Install(Napi::Env env);
+  // The environment's registry; null only if Install failed.
+  static EnvJobs* Of(napi_env env);
+
+  // True once the environment has begun to end: its jobs must neither
+  // settle nor start.
+  bool Ending() const { return ending_; }
+
+  // True while the environment can still run script. Asks the runtime, so
+  // it also holds when an end was not (yet) noticed.
+  bool CanRunScript() const;
+
+  // Registers a job and returns its number; unregisters it.
+  uint64_t Add(LiveJob* job);
+  void Remove(uint64_t id);
+  // The live job with this number, or null once it is gone.
+  LiveJob* Find(uint64_t id) const;
+
+  // Any thread: has the environment's thread check, soon, whether the
+  // environment is still there. Only the teardown watch calls it.
+  void Wake();
+
+ private:
+  explicit EnvJobs(napi_env env);
+  ~EnvJobs();
+
+  // Stops every live job; from then on the environment is ending.
+  void End();
+
+  static void Finalize(napi_env env, void* data, void* hint);
+  static napi_value OnExit(napi_env env, napi_callback_info info);
+  static void OnWake(napi_env env, napi_value, void* context, void*);
+  static void OnWakeFinalized(napi_env env, void* data, void* hint);
+
+  napi_env env_;
+  bool ending_ = false;
+  uint64_t nextId_ = 1;
+  std::map<uint64_t, LiveJob*> jobs_;
+  // A plain object of ours: reading a property of it fails only when the
+  // runtime no longer lets this environment run script.
+  Napi::ObjectReference probe_;
+  // Lets the teardown watch wake this environment's thread.
+  napi_threadsafe_function wake_ = nullptr;
+  std::atomic<bool> wakePending_{false};
+};
+
+#endif  // TESSALY_ENV_JOBS_H_

@@ -1,0 +1,188 @@
+'use strict';
+// An AbortSignal in the options object: aborting closes the dialog or keeps
+// it from ever showing, the promise rejects once with Node's kind of abort
+// error, and nothing is left behind on any of these ways.
+
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { getEventListeners } = require('node:events');
+const {
+  tessaly, sim, FUNCTIONS, argumentsFor, call, fulfilment, rejection,
+  startCase, endCase, operations, until, holdsDialogs,
+} = require('./helpers');
+
+// The arguments of a call with an options object after the last position.
+function withOptions(fn, options, texts = {}) {
+  const args = argumentsFor(fn, texts);
+  return [...args, options];
+}
+
+function assertAbortError(error, reason, what) {
+  assert.ok(error instanceof Error, `${what}: ${error}`);
+  assert.equal(error.name, 'AbortError', what);
+  assert.equal(error.code, 'ABORT_ERR', what);
+  assert.equal(error.message, 'The operation was aborted', what);
+  assert.equal(error.cause, reason, what);
+}
+
+// A job is destroyed on the main thread after its dialog has gone; only then
+// is its record released.
+function untilJobsGone(what) {
+  return until(`${what}: the jobs to be destroyed`,
+    () => sim.showing() === 0 && sim.audit().bindingHeapBlocks === 0);
+}
+
+test('a signal that has aborted already rejects at once and opens nothing',
+  async () => {
+    for (const fn of FUNCTIONS) {
+      const calls = startCase();
+      const reason = new Error(`no ${fn.name} today`);
+      const signal = AbortSignal.abort(reason);
+      const promise = call(fn, withOptions(fn, { signal },
+        { title: 'never shown' }));
+      const error = await rejection(calls, promise);
+      assertAbortError(error, reason, fn.name);
+      assert.deepEqual(sim.journal(), [], `${fn.name}: platform calls made`);
+      assert.equal(sim.audit().bindingHeapBlocks, 0, fn.name);
+      assert.equal(getEventListeners(signal, 'abort').length, 0, fn.name);
+      endCase(calls);
+    }
+  });
+
+test('aborting a shown dialog closes it and rejects with the reason',
+  async (t) => {
+    holdsDialogs(t);
+    for (const fn of FUNCTIONS) {
+      const calls = startCase();
+      const title = `abort ${fn.name}`;
+      sim.answer({ kind: 'choose', paths: ['C:\\not taken'], hold: true,
+        title });
+      const controller = new AbortController();
+      const promise = call(fn, withOptions(fn,
+        { signal: controller.signal }, { title }));
+      const outcome = rejection(calls, promise);
+      await until(`${title} to show`, () => sim.showing() === 1);
+      assert.equal(getEventListeners(controller.signal, 'abort').length, 1);
+
+      const reason = new Error('the user went away');
+      controller.abort(reason);
+      // The promise rejects at once; the dialog closes on its own thread.
+      assertAbortError(await outcome, reason, fn.name);
+      assert.equal(getEventListeners(controller.signal, 'abort').length, 0);
+      await untilJobsGone(title);
+      assert.ok(operations().includes('Close'),
+        `${fn.name}: the dialog was not closed: ${operations()}`);
+      endCase(calls);
+    }
+  });
+
+test('an abort while the call waits for a pool thread rejects at once, ' +
+  'and its dialog never shows', async (t) => {
+  holdsDialogs(t);
+  const calls = startCase();
+  // Every thread of the pool holds a dialog, so the next call waits.
+  const poolSize = Number(process.env.UV_THREADPOOL_SIZE) || 4;
+  const busy = [];
+  for (let i = 0; i < poolSize; i += 1) {
+    sim.answer({ kind: 'cancel', hold: true, title: `busy ${i}` });
+    busy.push(fulfilment(calls, tessaly.pickDirectory(undefined, `busy ${i}`)));
+  }
+  await until('the pool to be full', () => sim.showing() === poolSize);
+
+  const controller = new AbortController();
+  const waiting = rejection(calls, tessaly.pickFile([], undefined, 'waiting',
+    undefined, undefined, { signal: controller.signal }));
+  const reason = new Error('not needed');
+  controller.abort(reason);
+  // Rejected while every thread is still taken.
+  assertAbortError(await waiting, reason, 'queued call');
+  assert.equal(sim.showing(), poolSize);
+
+  sim.release();
+  assert.deepEqual(await Promise.all(busy), new Array(poolSize).fill(null));
+  await untilJobsGone('queued call');
+  assert.ok(!sim.shown().some((dialog) => dialog.title === 'waiting'));
+  assert.equal(operations().filter((op) => op === 'CoCreateInstance').length,
+    poolSize, 'the aborted call made a dialog');
+  endCase(calls);
+});
+
+test('an abort after the promise settled changes nothing', async () => {
+  for (const fn of FUNCTIONS) {
+    const calls = startCase();
+    const controller = new AbortController();
+    sim.answer({ kind: 'choose', paths: ['C:\\kept'] });
+    const value = await fulfilment(calls, call(fn, withOptions(fn,
+      { signal: controller.signal })));
+    assert.deepEqual(value, fn.list ? ['C:\\kept'] : 'C:\\kept', fn.name);
+    // The listener went with the settlement.
+    assert.equal(getEventListeners(controller.signal, 'abort').length, 0);
+    controller.abort();
+    endCase(calls);
+  }
+});
+
+test('the user accepting and an abort in the same instant: the first to ' +
+  'reach the event loop decides, and the promise settles once', async (t) => {
+  holdsDialogs(t);
+  // The user accepts, and before the outcome is back on the main thread the
+  // program aborts: the abort came first there.
+  {
+    const calls = startCase();
+    sim.answer({ kind: 'choose', paths: ['C:\\late'], hold: true,
+      title: 'abort first' });
+    const controller = new AbortController();
+    const outcome = rejection(calls, tessaly.pickFile([], undefined,
+      'abort first', undefined, undefined, { signal: controller.signal }));
+    await until('the dialog to show', () => sim.showing() === 1);
+    sim.release('abort first');
+    const reason = new Error('abort first');
+    controller.abort(reason);
+    assertAbortError(await outcome, reason, 'abort first');
+    // The chosen path that came back too late is freed with the job.
+    await untilJobsGone('abort first');
+    endCase(calls);
+  }
+  // The outcome is back first: the abort that follows changes nothing.
+  {
+    const calls = startCase();
+    sim.answer({ kind: 'choose', paths: ['C:\\first'], hold: true,
+      title: 'user first' });
+    const controller = new AbortController();
+    const outcome = fulfilment(calls, tessaly.pickFiles([], undefined,
+      'user first', undefined, undefined, { signal: controller.signal }));
+    await until('the dialog to show', () => sim.showing() === 1);
+    sim.release('user first');
+    const value = await outcome;
+    controller.abort();
+    assert.deepEqual(value, ['C:\\first']);
+    endCase(calls);
+  }
+});
+
+test('one signal for several calls aborts each of them, shown or queued',
+  async (t) => {
+    holdsDialogs(t);
+    const calls = startCase();
+    const controller = new AbortController();
+    const { signal } = controller;
+    const pending = [];
+    for (const fn of FUNCTIONS) {
+      const title = `shared ${fn.name}`;
+      sim.answer({ kind: 'cancel', hold: true, title });
+      pending.push(rejection(calls, call(fn, withOptions(fn, { signal },
+        { title }))));
+    }
+    // With the default pool of four, the fifth call waits for a thread.
+    const poolSize = Number(process.env.UV_THREADPOOL_SIZE) || 4;
+    const showing = Math.min(FUNCTIONS.length, poolSize);
+    await until('the dialogs to show', () => sim.showing() === showing);
+    assert.equal(getEventListeners(signal, 'abort').length, FUNCTIONS.length);
+    controller.abort();
+    for (const error of await Promise.all(pending)) {
+      assertAbortError(error, signal.reason, 'shared signal');
+    }
+    await untilJobsGone('shared signal');
+    assert.equal(getEventListeners(signal, 'abort').length, 0);
+    endCase(calls);
+  });

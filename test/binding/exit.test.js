@@ -1,0 +1,77 @@
+'use strict';
+// A process that exits with dialogs open, by process.exit() or an uncaught
+// exception: the module closes every dialog first (the runtime joins its
+// pool threads at exit, which a thread in a dialog would never let happen),
+// a call still waiting for the pool never shows its dialog, and the process
+// ends with its own exit code.
+
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { MODULE_PATH } = require('./helpers');
+const { guarded } = require('./sim-wait');
+
+const FIXTURE = path.join(__dirname, 'fixtures', 'exit-with-dialogs.js');
+
+// Runs the fixture to its end; its exit code, the lines it printed, and the
+// stand-in's audit that it wrote as it ended.
+async function runToExit(end, exitCode) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tessaly-exit-'));
+  const auditFile = path.join(dir, 'audit.json');
+  // A process that exits with calls open leaves them, as the runtime leaves
+  // its own state: the exit audit, not the leak checker, tells what matters.
+  const asanOptions = process.env.ASAN_OPTIONS === undefined ? {}
+    : { ASAN_OPTIONS: `${process.env.ASAN_OPTIONS}:detect_leaks=0` };
+  const child = spawn(process.execPath, [FIXTURE], {
+    env: { ...process.env, TESSALY_SIM_MODULE: MODULE_PATH, END: end,
+      EXIT_CODE: String(exitCode), TESSALY_SIM_EXIT_AUDIT: auditFile,
+      ...asanOptions },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stdout = '';
+  let stderr = '';
+  child.stdout.on('data', (data) => { stdout += data; });
+  child.stderr.on('data', (data) => { stderr += data; });
+  try {
+    const [code, signal] = await guarded(`the child that should ${end}`,
+      new Promise((resolve) => child.once('exit', (...e) => resolve(e))));
+    const lines = stdout.split('\n').filter(Boolean).map((l) => JSON.parse(l));
+    const audit = fs.existsSync(auditFile)
+      ? JSON.parse(fs.readFileSync(auditFile, 'utf8')) : null;
+    return { code, signal, lines, audit, stderr };
+  } finally {
+    child.kill('SIGKILL');
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+test('exiting with dialogs open closes them and ends with the exit code',
+  async () => {
+    for (const [end, exitCode, expectedCode] of [['exit', 7, 7],
+      ['throw', 0, 1]]) {
+      const { code, signal, lines, audit, stderr } =
+        await runToExit(end, exitCode);
+      assert.equal(signal, null, `${end}: ${stderr}`);
+      assert.equal(code, expectedCode, `${end}: ${stderr}`);
+      // Four dialogs showed and the fifth call waited; none settled.
+      const poolSize = Number(process.env.UV_THREADPOOL_SIZE) || 4;
+      assert.deepEqual(lines.map((l) => Object.keys(l)[0]), ['showing'], end);
+      assert.equal(lines[0].showing.length, poolSize, end);
+      if (end === 'throw') {
+        assert.match(stderr, /uncaught, with dialogs open/, end);
+      }
+      // Every dialog was closed and released on its own thread, and COM
+      // ended there, before the process went.
+      assert.ok(audit, `${end}: no audit written`);
+      assert.equal(audit.liveObjects, 0, end);
+      assert.equal(audit.coTaskMemBlocks, 0, end);
+      assert.deepEqual(audit.violations, [], end);
+      for (const apartment of audit.apartments) {
+        assert.equal(apartment.starts, apartment.ends,
+          `${end}: COM on thread ${apartment.thread}`);
+      }
+    }
+  });

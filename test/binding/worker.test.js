@@ -1,0 +1,93 @@
+'use strict';
+// Dialogs of a Worker: when the Worker ends (terminate(), or its own
+// process.exit()), its dialogs close, terminate() settles, a call of it
+// still waiting for the pool never shows its dialog, nothing is left behind,
+// and the process lives on.
+
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { once } = require('node:events');
+const path = require('node:path');
+const { Worker } = require('node:worker_threads');
+const {
+  tessaly, MODULE_PATH, sim, fulfilment, startCase, endCase, until,
+  holdsDialogs,
+} = require('./helpers');
+const { guarded } = require('./sim-wait');
+
+const FIXTURE = path.join(__dirname, 'fixtures', 'exit-with-dialogs.js');
+const POOL_SIZE = Number(process.env.UV_THREADPOOL_SIZE) || 4;
+
+function startWorker(t, settings) {
+  const worker = new Worker(FIXTURE, { workerData: {
+    TESSALY_SIM_MODULE: MODULE_PATH, PREFIX: 'worker', ...settings } });
+  t.after(() => worker.terminate());
+  return worker;
+}
+
+// What the Worker posted first: the dialogs it has showing.
+async function showingIn(worker) {
+  const [message] = await guarded('the Worker\'s dialogs to show',
+    once(worker, 'message'));
+  return message.showing;
+}
+
+function untilWorkerJobsGone() {
+  return until('the Worker\'s dialogs to close and its jobs to go',
+    () => sim.showing() === 0 && sim.audit().bindingHeapBlocks === 0);
+}
+
+// A main-thread dialog still works afterwards.
+async function assertProcessLivesOn(calls) {
+  sim.answer({ kind: 'choose', paths: ['C:\\after'] });
+  assert.equal(await fulfilment(calls, tessaly.pickFile([])), 'C:\\after');
+}
+
+test('terminate() closes the Worker\'s dialogs and settles', async (t) => {
+  holdsDialogs(t);
+  const calls = startCase();
+  const worker = startWorker(t, { END: 'wait' });
+  assert.equal((await showingIn(worker)).length, POOL_SIZE);
+  const exitCode = await guarded('terminate()', worker.terminate());
+  assert.equal(exitCode, 1);
+  await untilWorkerJobsGone();
+  // The call that waited for the pool never showed.
+  assert.equal(sim.shown().length, POOL_SIZE);
+  await assertProcessLivesOn(calls);
+  endCase(calls);
+});
+
+test('a Worker that calls process.exit() with dialogs open ends with its code',
+  async (t) => {
+    holdsDialogs(t);
+    const calls = startCase();
+    const worker = startWorker(t, { END: 'exit', EXIT_CODE: '5' });
+    await showingIn(worker);
+    const [exitCode] = await guarded('the Worker to end', once(worker, 'exit'));
+    assert.equal(exitCode, 5);
+    await untilWorkerJobsGone();
+    await assertProcessLivesOn(calls);
+    endCase(calls);
+  });
+
+test('terminate() settles while every call of the Worker waits for the pool',
+  async (t) => {
+    holdsDialogs(t);
+    const calls = startCase();
+    // The main thread holds every thread of the pool in a dialog.
+    const busy = [];
+    for (let i = 0; i < POOL_SIZE; i += 1) {
+      sim.answer({ kind: 'cancel', hold: true, title: `main ${i}` });
+      busy.push(fulfilment(calls, tessaly.pickDirectory(undefined, `main ${i}`)));
+    }
+    await until('the pool to be full', () => sim.showing() === POOL_SIZE);
+    const worker = startWorker(t, { END: 'wait', SHOWING: '0' });
+    await showingIn(worker);
+    await guarded('terminate()', worker.terminate());
+    // Taken off the queue: once the pool is free, none of them shows.
+    sim.release();
+    assert.deepEqual(await Promise.all(busy), new Array(POOL_SIZE).fill(null));
+    await untilWorkerJobsGone();
+    assert.ok(sim.shown().every((dialog) => dialog.title.startsWith('main')));
+    endCase(calls);
+  });
