@@ -21,6 +21,15 @@ async function main(): Promise<void> {
   const folders: string[] | null = await pickDirectories('D:/', 'Pick', 'Use');
   const target: string | null =
       await pickSaveFile(filters, 'C:/out', 'report.txt', 'Save', 'Save', 'No');
+  const controller = new AbortController();
+  const aborted: string | null = await pickFile(filters, undefined, undefined,
+      undefined, undefined, {signal: controller.signal});
+  await pickDirectory(undefined, 'Export to', undefined, undefined,
+                      {owner: 0x1234n});
+  await pickSaveFile([], undefined, 'a.txt', undefined, undefined, undefined,
+                     {owner: new Uint8Array(8), signal: controller.signal});
+  await pickFiles([], undefined, undefined, undefined, undefined, {});
+  console.log(aborted);
   if (file !== null) file.toUpperCase();
   if (files !== null) files.forEach((f) => f.length);
   console.log(folder, folders, target);
@@ -31,6 +40,11 @@ async function main(): Promise<void> {
   await pickFile([{name: 'Images'}]);
   // @ts-expect-error: text arguments are strings
   await pickDirectory(42);
+  // @ts-expect-error: the owner is a handle's bytes or a bigint
+  await pickFiles([], undefined, undefined, undefined, undefined, {owner: 42});
+  const notASignal = {signal: true};
+  // @ts-expect-error: the signal is an AbortSignal
+  await pickDirectories(undefined, 'Pick', 'Use', 'No', notASignal);
   // @ts-expect-error: one path may be null, never a list
   const wrong: string[] = await pickFile(filters);
   console.log(wrong);
