@@ -98,12 +98,15 @@ bool IsLiveWindow(HWND window) {
   return GetState().windows.count(reinterpret_cast<uintptr_t>(window)) != 0;
 }
 
-HWND MakeWindow(bool dialog) {
+HWND MakeWindow(Window::Kind kind, HWND owner, bool visible) {
   State& state = GetState();
   uintptr_t handle = state.nextWindow;
   state.nextWindow += 4;
   Window& made = state.windows[handle];
-  made.dialog = dialog;
+  made.kind = kind;
+  made.thread = CurrentThread();
+  made.owner = owner;
+  made.visible = visible;
   made.generation = state.generation;
   Changed();
   return reinterpret_cast<HWND>(handle);
@@ -129,23 +132,23 @@ bool SetWindowEnabled(HWND window, bool enabled) {
 
 HWND CreateWindow() {
   auto lock = detail::LockState();
-  return detail::MakeWindow(false);
+  return detail::MakeWindow(detail::Window::Kind::Test, nullptr, true);
 }
 
 void DestroyWindow(HWND window) {
   auto lock = detail::LockState();
-  if (!detail::IsLiveWindow(window)) {
+  auto& windows = detail::GetState().windows;
+  auto found = windows.find(reinterpret_cast<uintptr_t>(window));
+  if (found == windows.end() ||
+      found->second.kind != detail::Window::Kind::Test) {
     detail::AddViolation("DestroyWindow of " +
                          detail::Hex(reinterpret_cast<uintptr_t>(window)) +
-                         ", which is not a window");
+                         ", which is not a window of the test's");
     return;
   }
+  // Windows of other threads that it owns stay, as in Wine: a dialog it
+  // owns goes on without it.
   detail::RemoveWindow(window);
-  // The windows it owns go with it: a dialog it owns ends.
-  for (detail::ShowingDialog* dialog : detail::GetState().showingDialogs) {
-    if (dialog->owner == window) dialog->ownerDestroyed = true;
-  }
-  detail::Changed();
 }
 
 bool WindowExists(HWND window) {
@@ -344,6 +347,7 @@ BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
 
 BOOL IsWindow(HWND hWnd) {
   auto lock = LockState();
+  TakeFault("IsWindow");  // counted, and its action run; no fault
   BOOL live = sim::detail::IsLiveWindow(hWnd);
   Record("user", "IsWindow", {Hex(reinterpret_cast<uintptr_t>(hWnd))},
          live ? S_OK : S_FALSE);
@@ -352,6 +356,7 @@ BOOL IsWindow(HWND hWnd) {
 
 BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
   auto lock = LockState();
+  TakeFault("EnableWindow");  // counted, and its action run; no fault
   bool live = sim::detail::IsLiveWindow(hWnd);
   // The window's state before: nonzero when it was disabled.
   BOOL wasDisabled =
@@ -364,10 +369,93 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
 
 BOOL IsWindowEnabled(HWND hWnd) {
   auto lock = LockState();
+  TakeFault("IsWindowEnabled");  // counted, and its action run; no fault
   auto& windows = GetState().windows;
   auto found = windows.find(reinterpret_cast<uintptr_t>(hWnd));
   BOOL enabled = found != windows.end() && found->second.enabled;
   Record("user", "IsWindowEnabled", {Hex(reinterpret_cast<uintptr_t>(hWnd))},
          enabled ? S_OK : S_FALSE);
   return enabled;
+}
+
+HWND GetWindow(HWND hWnd, UINT uCmd) {
+  auto lock = LockState();
+  TakeFault("GetWindow");  // counted, and its action run; no fault
+  auto& windows = GetState().windows;
+  auto found = windows.find(reinterpret_cast<uintptr_t>(hWnd));
+  HWND related = nullptr;
+  // Only the owner is modelled.
+  if (found != windows.end() && uCmd == GW_OWNER) {
+    related = found->second.owner;
+  }
+  Record("user", "GetWindow",
+         {Hex(reinterpret_cast<uintptr_t>(hWnd)),
+          uCmd == GW_OWNER ? "GW_OWNER" : std::to_string(uCmd)},
+         S_OK);
+  return related;
+}
+
+BOOL IsWindowVisible(HWND hWnd) {
+  auto lock = LockState();
+  TakeFault("IsWindowVisible");  // counted, and its action run; no fault
+  auto& windows = GetState().windows;
+  auto found = windows.find(reinterpret_cast<uintptr_t>(hWnd));
+  BOOL visible = found != windows.end() && found->second.visible;
+  Record("user", "IsWindowVisible", {Hex(reinterpret_cast<uintptr_t>(hWnd))},
+         visible ? S_OK : S_FALSE);
+  return visible;
+}
+
+BOOL EnumThreadWindows(DWORD dwThreadId, WNDENUMPROC lpfn, LPARAM lParam) {
+  auto lock = LockState();
+  TakeFault("EnumThreadWindows");  // counted, and its action run; no fault
+  Record("user", "EnumThreadWindows", {Hex(dwThreadId)}, S_OK);
+  std::vector<HWND> windows;
+  for (const auto& entry : GetState().windows) {
+    if (entry.second.thread == static_cast<int>(dwThreadId)) {
+      windows.push_back(reinterpret_cast<HWND>(entry.first));
+    }
+  }
+  // The procedure runs without the lock, as a hook does.
+  lock.unlock();
+  for (HWND window : windows) {
+    if (!lpfn(window, lParam)) break;
+  }
+  return TRUE;
+}
+
+BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  auto lock = LockState();
+  int thread = sim::CurrentThread();
+  HRESULT hr = TakeFault("PostMessageW");
+  auto& windows = GetState().windows;
+  auto found = windows.find(reinterpret_cast<uintptr_t>(hWnd));
+  if (SUCCEEDED(hr) && found == windows.end()) {
+    hr = HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
+  }
+  if (SUCCEEDED(hr)) {
+    const sim::detail::Window& target = found->second;
+    // The backend may post to a shown window of a dialog of its own thread
+    // only: never to a window of anyone else's, nor to the Shell's hidden
+    // ones.
+    if (target.thread != thread ||
+        target.kind == sim::detail::Window::Kind::Test || !target.visible) {
+      sim::detail::AddViolation(
+          "message " + Hex(Msg) + " posted to " +
+          Hex(reinterpret_cast<uintptr_t>(hWnd)) +
+          ", which is not a shown window of a dialog of thread " +
+          std::to_string(thread));
+    }
+    MSG message = {};
+    message.hwnd = hWnd;
+    message.message = Msg;
+    message.wParam = wParam;
+    message.lParam = lParam;
+    QueueOf(target.thread).posted.push_back({message, GetState().generation});
+  }
+  Record("user", "PostMessageW",
+         {Hex(reinterpret_cast<uintptr_t>(hWnd)), Hex(Msg), Hex(wParam),
+          Hex(static_cast<uint64_t>(lParam))},
+         hr);
+  return SUCCEEDED(hr);
 }

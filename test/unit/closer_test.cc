@@ -4,6 +4,8 @@
 // the same moment; and owner windows.
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "test_support.h"
@@ -41,17 +43,27 @@ class OpenCall {
       lastError_ = LastError();
       PKR_UseCloser(nullptr);
       PKR_Quit();
+      std::lock_guard<std::mutex> guard(lock_);
+      done_ = true;
+      returned_.notify_all();
     });
   }
   ~OpenCall() {
-    if (worker_.joinable()) {
-      sim::Release();  // a failed case lets go of what it holds
-      worker_.join();
-    }
+    if (worker_.joinable()) Join();
   }
 
-  // Waits for the call to return.
-  void Join() { worker_.join(); }
+  // Waits for the call to return. One that does not is a failure, and its
+  // dialog is let go so that the case ends.
+  void Join() {
+    std::unique_lock<std::mutex> guard(lock_);
+    if (!returned_.wait_for(guard, std::chrono::milliseconds(kDeadlineMs),
+                            [this] { return done_; })) {
+      ADD_FAILURE() << "the dialog's call did not return";
+      sim::Release();
+    }
+    guard.unlock();
+    worker_.join();
+  }
   DialogResult result() const { return result_; }
   const std::string& path() const { return path_; }
   const std::string& lastError() const { return lastError_; }
@@ -64,6 +76,9 @@ class OpenCall {
   DialogResult result_ = Failed;
   std::string path_;
   std::string lastError_ = "<not run>";
+  std::mutex lock_;
+  std::condition_variable returned_;
+  bool done_ = false;
   std::thread worker_;
 };
 
@@ -269,6 +284,35 @@ TEST_F(CloserTest, WithNoWindowYetTheCloseIsTriedAgainOnATimer) {
   }
 }
 
+TEST_F(CloserTest, APromptOfTheDialogIsClosedFirstThenTheDialog) {
+  // The save dialog's overwrite prompt is up: the dialog ignores Close until
+  // the prompt has gone, which a WM_CLOSE to the prompt, and to nothing
+  // else, does.
+  sim::ScriptAnswer(sim::WithPrompt(sim::Held(sim::Choose({"C:\\a"}))));
+  HWND bystander = sim::CreateWindow();
+  OpenCall call(closer_);
+  ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
+  EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
+  call.Join();
+  EXPECT_EQ(call.result(), Cancelled);
+  EXPECT_EQ(call.lastError(), "<none>");
+  std::vector<std::string> closing;
+  for (const sim::Call& c : sim::Journal()) {
+    if (c.operation == "PostMessageW") {
+      EXPECT_EQ(c.args[1], "0x10");  // WM_CLOSE
+      closing.push_back("PostMessageW");
+    }
+    if (c.operation == "Close" || c.operation == "SetTimer") {
+      closing.push_back(c.operation);
+    }
+  }
+  // The prompt first; the dialog at the next tick, once it takes input.
+  EXPECT_EQ(closing,
+            (std::vector<std::string>{"PostMessageW", "SetTimer", "Close"}));
+  EXPECT_TRUE(sim::WindowEnabled(bystander));
+  sim::DestroyWindow(bystander);
+}
+
 TEST_F(CloserTest, AStaleCloseMessageIsIgnoredByTheNextDialogOnTheThread) {
   // The first dialog's close message stays queued: its Show fails at once and
   // the backend's clean-up cannot take the message. The next dialog on the
@@ -467,17 +511,18 @@ TEST_F(OwnerTest, AnOwnerDisabledBeforeStaysDisabled) {
   sim::DestroyWindow(owner);
 }
 
-TEST_F(OwnerTest, DestroyingTheOwnerEndsItsDialogAsCancelled) {
+TEST_F(OwnerTest, DestroyingTheOwnerLeavesItsDialogOpenAndClosable) {
+  // As in Wine: a window of another thread does not go with its owner.
   HWND owner = sim::CreateWindow();
   sim::ScriptAnswer(sim::Held(sim::Choose({"C:\\a"})));
   OpenCall call(closer_, "", owner);
   ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
   sim::DestroyWindow(owner);
+  EXPECT_EQ(sim::ShowingCount(), 1);
+  EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
   call.Join();
   EXPECT_EQ(call.result(), Cancelled);
-  // Closing it now changes nothing.
-  EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
-  EXPECT_EQ(CountCalls("PostThreadMessageW"), 0);
+  EXPECT_FALSE(sim::WindowExists(owner));
 }
 
 TEST_F(OwnerTest, AnOwnerThatIsNoWindowShowsNothingAndGivesNoResult) {
