@@ -149,13 +149,13 @@ bool WindowEnabled(HWND window);
 // "SetFileTypes", "QueryInterface", "Show", "GetDisplayName", "GetCount",
 // "GetWindow", "Close", ... A call that returns a BOOL, a handle or a timer
 // id instead of an HRESULT fails with FALSE, null or 0 and journals
-// `result`: "PostThreadMessageW", "PeekMessageW" (takes nothing),
-// "SetWindowsHookExW", "UnhookWindowsHookEx", "SetTimer", "KillTimer".
-// "PostMessageW" too. GetCurrentThreadId, CallNextHookEx,
-// EnumThreadWindows, GetWindow (user32's, with GW_OWNER; the dialog's
-// IOleWindow::GetWindow can fail), IsWindow, IsWindowVisible, EnableWindow
-// and IsWindowEnabled cannot fail, as on Windows: they are counted (and run
-// OnCall actions) all the same.
+// `result`: "PostThreadMessageW", "PostMessageW", "PeekMessageW" (takes
+// nothing), "SetWindowsHookExW", "UnhookWindowsHookEx", "SetTimer",
+// "KillTimer". GetCurrentThreadId, CallNextHookEx, EnumThreadWindows,
+// user32's GetWindow (GW_OWNER; it shares the name, and the count, with the
+// dialog's IOleWindow::GetWindow, which can fail), IsWindow,
+// IsWindowVisible, EnableWindow and IsWindowEnabled cannot fail, as on
+// Windows: they are counted, and run OnCall actions, all the same.
 void FailCall(const std::string& operation, int nth, HRESULT result);
 
 // Runs `action` on the calling thread when the n-th call (counted from 1

@@ -160,6 +160,7 @@ bool NextTimerDue(int thread, Clock::time_point* due);
 // Runs the thread's WH_GETMESSAGE hooks on a message just taken, with the
 // lock released meanwhile, as a loop of the thread would.
 void RunMessageHooks(Lock& lock, int thread, UINT removal, MSG* message);
+Window* FindWindow(HWND window);  // null: no window
 bool IsLiveWindow(HWND window);
 // Makes a window of the calling thread.
 HWND MakeWindow(Window::Kind kind, HWND owner, bool visible);

@@ -94,9 +94,13 @@ void RunMessageHooks(Lock& lock, int thread, UINT removal, MSG* message) {
   t_chain = interrupted;
 }
 
-bool IsLiveWindow(HWND window) {
-  return GetState().windows.count(reinterpret_cast<uintptr_t>(window)) != 0;
+Window* FindWindow(HWND window) {
+  auto& windows = GetState().windows;
+  auto found = windows.find(reinterpret_cast<uintptr_t>(window));
+  return found == windows.end() ? nullptr : &found->second;
 }
+
+bool IsLiveWindow(HWND window) { return FindWindow(window) != nullptr; }
 
 HWND MakeWindow(Window::Kind kind, HWND owner, bool visible) {
   State& state = GetState();
@@ -118,11 +122,11 @@ void RemoveWindow(HWND window) {
 }
 
 bool SetWindowEnabled(HWND window, bool enabled) {
-  auto found = GetState().windows.find(reinterpret_cast<uintptr_t>(window));
-  if (found == GetState().windows.end()) return false;
-  bool was = found->second.enabled;
+  Window* found = FindWindow(window);
+  if (found == nullptr) return false;
+  bool was = found->enabled;
   if (was != enabled) {
-    found->second.enabled = enabled;
+    found->enabled = enabled;
     Changed();
   }
   return was;
@@ -137,10 +141,8 @@ HWND CreateWindow() {
 
 void DestroyWindow(HWND window) {
   auto lock = detail::LockState();
-  auto& windows = detail::GetState().windows;
-  auto found = windows.find(reinterpret_cast<uintptr_t>(window));
-  if (found == windows.end() ||
-      found->second.kind != detail::Window::Kind::Test) {
+  detail::Window* found = detail::FindWindow(window);
+  if (found == nullptr || found->kind != detail::Window::Kind::Test) {
     detail::AddViolation("DestroyWindow of " +
                          detail::Hex(reinterpret_cast<uintptr_t>(window)) +
                          ", which is not a window of the test's");
@@ -158,9 +160,8 @@ bool WindowExists(HWND window) {
 
 bool WindowEnabled(HWND window) {
   auto lock = detail::LockState();
-  auto& windows = detail::GetState().windows;
-  auto found = windows.find(reinterpret_cast<uintptr_t>(window));
-  return found != windows.end() && found->second.enabled;
+  detail::Window* found = detail::FindWindow(window);
+  return found != nullptr && found->enabled;
 }
 
 }  // namespace sim
@@ -345,13 +346,38 @@ BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
   return SUCCEEDED(hr);
 }
 
-BOOL IsWindow(HWND hWnd) {
+namespace {
+
+// A question about a window that cannot fail: counted (with its action run)
+// and journalled, S_OK for TRUE, S_FALSE for FALSE.
+template <class Question>
+BOOL AskAboutWindow(const char* operation, HWND hWnd, Question question) {
   auto lock = LockState();
-  TakeFault("IsWindow");  // counted, and its action run; no fault
-  BOOL live = sim::detail::IsLiveWindow(hWnd);
-  Record("user", "IsWindow", {Hex(reinterpret_cast<uintptr_t>(hWnd))},
-         live ? S_OK : S_FALSE);
-  return live;
+  TakeFault(operation);
+  BOOL answer = question(sim::detail::FindWindow(hWnd)) ? TRUE : FALSE;
+  Record("user", operation, {Hex(reinterpret_cast<uintptr_t>(hWnd))},
+         answer ? S_OK : S_FALSE);
+  return answer;
+}
+
+}  // namespace
+
+BOOL IsWindow(HWND hWnd) {
+  return AskAboutWindow("IsWindow", hWnd, [](const sim::detail::Window* w) {
+    return w != nullptr;
+  });
+}
+
+BOOL IsWindowEnabled(HWND hWnd) {
+  return AskAboutWindow(
+      "IsWindowEnabled", hWnd,
+      [](const sim::detail::Window* w) { return w != nullptr && w->enabled; });
+}
+
+BOOL IsWindowVisible(HWND hWnd) {
+  return AskAboutWindow(
+      "IsWindowVisible", hWnd,
+      [](const sim::detail::Window* w) { return w != nullptr && w->visible; });
 }
 
 BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
@@ -367,43 +393,17 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
   return wasDisabled;
 }
 
-BOOL IsWindowEnabled(HWND hWnd) {
-  auto lock = LockState();
-  TakeFault("IsWindowEnabled");  // counted, and its action run; no fault
-  auto& windows = GetState().windows;
-  auto found = windows.find(reinterpret_cast<uintptr_t>(hWnd));
-  BOOL enabled = found != windows.end() && found->second.enabled;
-  Record("user", "IsWindowEnabled", {Hex(reinterpret_cast<uintptr_t>(hWnd))},
-         enabled ? S_OK : S_FALSE);
-  return enabled;
-}
-
 HWND GetWindow(HWND hWnd, UINT uCmd) {
   auto lock = LockState();
   TakeFault("GetWindow");  // counted, and its action run; no fault
-  auto& windows = GetState().windows;
-  auto found = windows.find(reinterpret_cast<uintptr_t>(hWnd));
-  HWND related = nullptr;
+  const sim::detail::Window* found = sim::detail::FindWindow(hWnd);
   // Only the owner is modelled.
-  if (found != windows.end() && uCmd == GW_OWNER) {
-    related = found->second.owner;
-  }
+  HWND related = found != nullptr && uCmd == GW_OWNER ? found->owner : nullptr;
   Record("user", "GetWindow",
          {Hex(reinterpret_cast<uintptr_t>(hWnd)),
           uCmd == GW_OWNER ? "GW_OWNER" : std::to_string(uCmd)},
          S_OK);
   return related;
-}
-
-BOOL IsWindowVisible(HWND hWnd) {
-  auto lock = LockState();
-  TakeFault("IsWindowVisible");  // counted, and its action run; no fault
-  auto& windows = GetState().windows;
-  auto found = windows.find(reinterpret_cast<uintptr_t>(hWnd));
-  BOOL visible = found != windows.end() && found->second.visible;
-  Record("user", "IsWindowVisible", {Hex(reinterpret_cast<uintptr_t>(hWnd))},
-         visible ? S_OK : S_FALSE);
-  return visible;
 }
 
 BOOL EnumThreadWindows(DWORD dwThreadId, WNDENUMPROC lpfn, LPARAM lParam) {
@@ -428,13 +428,12 @@ BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   auto lock = LockState();
   int thread = sim::CurrentThread();
   HRESULT hr = TakeFault("PostMessageW");
-  auto& windows = GetState().windows;
-  auto found = windows.find(reinterpret_cast<uintptr_t>(hWnd));
-  if (SUCCEEDED(hr) && found == windows.end()) {
+  const sim::detail::Window* found = sim::detail::FindWindow(hWnd);
+  if (SUCCEEDED(hr) && found == nullptr) {
     hr = HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
   }
   if (SUCCEEDED(hr)) {
-    const sim::detail::Window& target = found->second;
+    const sim::detail::Window& target = *found;
     // The backend may post to a shown window of a dialog of its own thread
     // only: never to a window of anyone else's, nor to the Shell's hidden
     // ones.

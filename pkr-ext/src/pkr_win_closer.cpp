@@ -41,7 +41,8 @@ const HRESULT kUserCancelled = HRESULT_FROM_WIN32(ERROR_CANCELLED);
 // Thread messages only, as PeekMessage takes it.
 const HWND kThreadMessages = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
 
-// Until the dialog has a window to close, the hook tries again this often.
+// While the dialog cannot be closed yet (it has no window, a prompt of its
+// own is up, or it refused), the hook tries again this often.
 const UINT kCloseRetryMs = 20;
 
 std::atomic<WPARAM> g_nextCloserNumber{1};

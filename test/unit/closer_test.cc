@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -94,17 +95,26 @@ class CloserTest : public SimTest {
     SimTest::TearDown();
   }
 
+  // Shows a dialog answered by `answer` under the case's closer, on a thread
+  // of its own; closes it from this thread once it is shown, and waits for
+  // the call to return.
+  std::unique_ptr<OpenCall> CloseOnceShown(sim::Answer answer) {
+    sim::ScriptAnswer(std::move(answer));
+    auto call = std::make_unique<OpenCall>(closer_);
+    EXPECT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
+    EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
+    call->Join();
+    return call;
+  }
+
   DialogCloser closer_ = nullptr;
 };
 
 TEST_F(CloserTest, ClosingAShownDialogCancelsItOnItsOwnThread) {
-  sim::ScriptAnswer(sim::Held(sim::Choose({"C:\\a.txt"})));
-  OpenCall call(closer_);
-  ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
-  PKRi_SetError(kNothingRecorded);
-  EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
+  std::unique_ptr<OpenCall> shown =
+      CloseOnceShown(sim::Held(sim::Choose({"C:\\a.txt"})));
+  const OpenCall& call = *shown;
   EXPECT_EQ(LastError(), kNothingRecorded);
-  call.Join();
   EXPECT_EQ(call.result(), Cancelled);
   EXPECT_EQ(call.lastError(), "<none>");  // the dialog thread recorded nothing
 
@@ -259,13 +269,10 @@ TEST_F(CloserTest, ClosingTwiceOrFromManyThreadsAtOnceTellsTheDialogOnce) {
 
 TEST_F(CloserTest, WithNoWindowYetTheCloseIsTriedAgainOnATimer) {
   // The dialog's window comes at the third look.
-  sim::ScriptAnswer(sim::NoWindowFor(2, sim::Held(sim::Choose({"C:\\a"}))));
-  OpenCall call(closer_);
-  ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
-  EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
-  call.Join();
-  EXPECT_EQ(call.result(), Cancelled);
-  EXPECT_EQ(call.lastError(), "<none>");
+  std::unique_ptr<OpenCall> call =
+      CloseOnceShown(sim::NoWindowFor(2, sim::Held(sim::Choose({"C:\\a"}))));
+  EXPECT_EQ(call->result(), Cancelled);
+  EXPECT_EQ(call->lastError(), "<none>");
   std::vector<std::string> closing;
   for (const std::string& operation : Operations()) {
     if (operation == "GetWindow" || operation == "SetTimer" ||
@@ -288,14 +295,11 @@ TEST_F(CloserTest, APromptOfTheDialogIsClosedFirstThenTheDialog) {
   // The save dialog's overwrite prompt is up: the dialog ignores Close until
   // the prompt has gone, which a WM_CLOSE to the prompt, and to nothing
   // else, does.
-  sim::ScriptAnswer(sim::WithPrompt(sim::Held(sim::Choose({"C:\\a"}))));
   HWND bystander = sim::CreateWindow();
-  OpenCall call(closer_);
-  ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
-  EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
-  call.Join();
-  EXPECT_EQ(call.result(), Cancelled);
-  EXPECT_EQ(call.lastError(), "<none>");
+  std::unique_ptr<OpenCall> call =
+      CloseOnceShown(sim::WithPrompt(sim::Held(sim::Choose({"C:\\a"}))));
+  EXPECT_EQ(call->result(), Cancelled);
+  EXPECT_EQ(call->lastError(), "<none>");
   std::vector<std::string> closing;
   for (const sim::Call& c : sim::Journal()) {
     if (c.operation == "PostMessageW") {
@@ -363,14 +367,11 @@ TEST_F(CloserTest, AStaleCloseMessageIsIgnoredByTheNextDialogOnTheThread) {
 TEST_F(CloserTest, AUserWhoAcceptsInTheSameMomentKeepsTheChoice) {
   // The user lets the dialog go while the close is under way, just before
   // the backend asks the dialog to close.
-  sim::ScriptAnswer(sim::Held(sim::Choose({"C:\\kept.txt"})));
   sim::OnCall("GetWindow", 1, [] { sim::Release(); });
-  OpenCall call(closer_);
-  ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
-  EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
-  call.Join();
-  EXPECT_EQ(call.result(), Chosen);
-  EXPECT_EQ(call.path(), "C:\\kept.txt");
+  std::unique_ptr<OpenCall> call =
+      CloseOnceShown(sim::Held(sim::Choose({"C:\\kept.txt"})));
+  EXPECT_EQ(call->result(), Chosen);
+  EXPECT_EQ(call->path(), "C:\\kept.txt");
   EXPECT_EQ(CountCalls("Close"), 1);
 }
 
