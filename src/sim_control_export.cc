@@ -48,7 +48,7 @@ Napi::Array ToArray(Napi::Env env, const std::vector<std::string>& texts) {
 }
 
 // answer({kind: 'choose'|'cancel'|'fail', paths, showResult, hold,
-//         noWindowFor, title})
+//         noWindowFor, prompt, title})
 Napi::Value ScriptAnswer(const Napi::CallbackInfo& info) {
   Napi::Object spec = info[0].As<Napi::Object>();
   std::string kind = OptionalString(spec.Get("kind"));
@@ -68,6 +68,7 @@ Napi::Value ScriptAnswer(const Napi::CallbackInfo& info) {
     return Napi::Value();
   }
   answer.hold = spec.Get("hold").ToBoolean().Value();
+  answer.prompt = spec.Get("prompt").ToBoolean().Value();
   Napi::Value noWindowFor = spec.Get("noWindowFor");
   if (noWindowFor.IsNumber()) {
     answer.noWindowFor = noWindowFor.As<Napi::Number>().Int32Value();

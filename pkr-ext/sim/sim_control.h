@@ -9,7 +9,7 @@
 // Scripts reach these through the sim build's `__sim` export
 // (src/sim_control_export.cc), under the names given with each: reset(),
 // answer({kind: 'choose'|'cancel'|'fail', paths, showResult, hold,
-// noWindowFor, title}), release(title), showing(), shown(), journal(),
+// noWindowFor, prompt, title}), release(title), showing(), shown(), journal(),
 // audit(), failCall(operation, nth, result), failAllocation('backend' |
 // 'binding', kth), allocationCount(heap), withholdFileDialog2(flag),
 // setParsingResult(path, result), setRecording(flag), changeCount(),
@@ -49,11 +49,16 @@ struct Answer {
   // Kind::Fail: what Show returns.
   HRESULT showResult = E_FAIL;
   // Keep the dialog open until Release() lets it go, or until the dialog
-  // is closed (IFileDialog::Close) or its owner window is destroyed.
+  // is closed (IFileDialog::Close).
   bool hold = false;
   // While shown, IOleWindow::GetWindow gives no window for this many calls,
   // as for a dialog whose window is still being made.
   int noWindowFor = 0;
+  // The dialog shows a prompt of its own (as the save dialog asks before
+  // overwriting a file): a window owned by the dialog's, which is disabled
+  // while the prompt is up. Close does nothing meanwhile; the prompt goes,
+  // unanswered, when its loop takes a WM_CLOSE for it.
+  bool prompt = false;
   std::string title;
 };
 
@@ -62,6 +67,7 @@ Answer Cancel();
 Answer FailShow(HRESULT showResult);
 Answer Held(Answer answer);
 Answer NoWindowFor(int getWindowCalls, Answer answer);
+Answer WithPrompt(Answer answer);
 Answer ForTitle(std::string title, Answer answer);
 
 void ScriptAnswer(Answer answer);
@@ -69,21 +75,22 @@ void ScriptAnswer(Answer answer);
 // Lets held dialogs go: those with this title, or all when it is empty.
 void Release(const std::string& title = "");
 
-// A shown dialog runs a modal message loop on its thread, as the Shell's
-// does: it takes the thread's posted messages and its due thread timers,
-// each through the thread's WH_GETMESSAGE hooks, until it ends. A held
-// dialog ends when Release() lets it go (with its answer), when
-// IFileDialog::Close is called on its thread (Show returns Close's code and
-// no result), or when its owner window is destroyed (ERROR_CANCELLED); an
+// A shown dialog has a window of its own, and a hidden one that it owns,
+// on its thread, and runs a modal message loop there, as the Shell's does:
+// it takes the thread's posted messages and its due thread timers, each
+// through the thread's WH_GETMESSAGE hooks, until it ends. A held dialog
+// ends when Release() lets it go (with its answer) or when IFileDialog::Close
+// is called on its thread (Show returns Close's code and no result); an
 // answer that is not held ends the dialog once the loop has taken what was
 // already queued when Show began. A close that comes after the user let the
 // dialog go changes nothing: the user's answer stands.
 //
 // Owner windows, as Wine's Shell treats them: a dialog whose owner is a
 // window disables it while it is shown and enables it again afterwards (if
-// it was enabled before). An owner that is not a window (never made, or
-// destroyed) shows nothing: Show returns S_OK at once, takes no answer, and
-// the dialog has no result (GetResult and GetResults fail).
+// it was enabled before and still exists). Destroying the owner leaves the
+// dialog open. An owner that is not a window (never made, or destroyed)
+// shows nothing: Show returns S_OK at once, takes no answer, and the dialog
+// has no result (GetResult and GetResults fail).
 
 // The number of dialogs inside Show right now.
 int ShowingCount();
@@ -127,8 +134,7 @@ void SetParsingResult(const std::string& path, HRESULT result);
 // A top-level window of the test's, enabled, for use as a dialog's owner.
 // Handles are never reused.
 HWND CreateWindow();
-// Destroys a window made by CreateWindow; a dialog that it owns and that is
-// being shown ends as cancelled.
+// Destroys a window made by CreateWindow; a dialog it owns stays open.
 void DestroyWindow(HWND window);
 // Whether the handle is a live window, and whether it is enabled (false for
 // a handle that is no window).
@@ -143,10 +149,13 @@ bool WindowEnabled(HWND window);
 // "SetFileTypes", "QueryInterface", "Show", "GetDisplayName", "GetCount",
 // "GetWindow", "Close", ... A call that returns a BOOL, a handle or a timer
 // id instead of an HRESULT fails with FALSE, null or 0 and journals
-// `result`: "PostThreadMessageW", "PeekMessageW" (takes nothing),
-// "SetWindowsHookExW", "UnhookWindowsHookEx", "SetTimer", "KillTimer".
-// GetCurrentThreadId, CallNextHookEx, IsWindow, EnableWindow and
-// IsWindowEnabled cannot fail, as on Windows.
+// `result`: "PostThreadMessageW", "PostMessageW", "PeekMessageW" (takes
+// nothing), "SetWindowsHookExW", "UnhookWindowsHookEx", "SetTimer",
+// "KillTimer". GetCurrentThreadId, CallNextHookEx, EnumThreadWindows,
+// user32's GetWindow (GW_OWNER; it shares the name, and the count, with the
+// dialog's IOleWindow::GetWindow, which can fail), IsWindow,
+// IsWindowVisible, EnableWindow and IsWindowEnabled cannot fail, as on
+// Windows: they are counted, and run OnCall actions, all the same.
 void FailCall(const std::string& operation, int nth, HRESULT result);
 
 // Runs `action` on the calling thread when the n-th call (counted from 1

@@ -386,10 +386,12 @@ class Dialog final : public SimObject {
   }
 
   // Ends the shown dialog with `result`, unless the user has let it go
-  // already; outside Show it does nothing, as in Wine's Shell.
+  // already; outside Show, and while its prompt is up, it does nothing, as
+  // in Wine's Shell.
   HRESULT Close(HRESULT result) {
     return Set("Close", {DescribeResult(result)}, [&] {
       if (loop_ != nullptr && !loop_->ending && !loop_->closedWith &&
+          loop_->prompt == nullptr &&
           !(loop_->held != nullptr && loop_->held->released)) {
         loop_->closedWith = result;
       }
@@ -442,6 +444,7 @@ class Dialog final : public SimObject {
   // One Show's modal loop, as the dialog's other calls see it.
   struct Loop {
     HWND window = nullptr;
+    HWND prompt = nullptr;  // while the dialog's prompt is up
     int noWindowFor = 0;
     int windowAnswers = 0;
     HeldDialog* held = nullptr;
@@ -449,22 +452,25 @@ class Dialog final : public SimObject {
     std::optional<HRESULT> closedWith;
   };
 
-  // Shows the dialog's window, with its owner disabled, and takes the
-  // thread's messages through its hooks until the dialog ends: gives Close's
-  // result, ERROR_CANCELLED when the owner went, or nothing when the user's
-  // answer ends it.
+  // Shows the dialog's window (with a hidden helper window of its own, and
+  // its prompt when the answer has one), with the owner disabled, and takes
+  // the thread's messages through its hooks until the dialog ends. Gives
+  // Close's result, or nothing when the user's answer ends it.
   std::optional<HRESULT> RunModalLoop(Lock& lock, HWND owner,
                                       const Answer& answer) {
     State& state = GetState();
     int thread = CurrentThread();
     bool ownerWasEnabled = owner != nullptr && SetWindowEnabled(owner, false);
     Loop loop;
-    loop.window = MakeWindow(true);
+    loop.window = MakeWindow(Window::Kind::Dialog, owner, true);
+    HWND helper = MakeWindow(Window::Kind::Helper, loop.window, false);
+    if (answer.prompt) {
+      loop.prompt = MakeWindow(Window::Kind::Prompt, loop.window, true);
+      SetWindowEnabled(loop.window, false);
+    }
     loop.noWindowFor = answer.noWindowFor;
-    ShowingDialog showing{owner};
     HeldDialog held{shown_.title};
     loop_ = &loop;
-    state.showingDialogs.push_back(&showing);
     if (answer.hold) {
       loop.held = &held;
       state.held.push_back(&held);
@@ -475,10 +481,8 @@ class Dialog final : public SimObject {
       MSG message;
       if (TakeMessage(thread, nullptr, 0, 0, true, &message)) {
         RunMessageHooks(lock, thread, PM_REMOVE, &message);
+        Dispatch(message);
         continue;
-      }
-      if (showing.ownerDestroyed && !loop.closedWith) {
-        loop.closedWith = kUserCancelled;
       }
       if (loop.closedWith || !answer.hold || held.released) break;
       Clock::time_point due;
@@ -495,13 +499,24 @@ class Dialog final : public SimObject {
                        state.held.end());
       Changed();
     }
-    auto& dialogs = state.showingDialogs;
-    dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), &showing),
-                  dialogs.end());
     loop_ = nullptr;
+    if (loop.prompt != nullptr) RemoveWindow(loop.prompt);
+    RemoveWindow(helper);
     RemoveWindow(loop.window);
     if (ownerWasEnabled && IsLiveWindow(owner)) SetWindowEnabled(owner, true);
     return loop.closedWith;
+  }
+
+  // What the dialog's windows do with a message the loop took: the prompt
+  // closes on WM_CLOSE, leaving its question unanswered, and the dialog takes
+  // input again.
+  void Dispatch(const MSG& message) {
+    if (loop_->prompt != nullptr && message.hwnd == loop_->prompt &&
+        message.message == WM_CLOSE) {
+      RemoveWindow(loop_->prompt);
+      loop_->prompt = nullptr;
+      SetWindowEnabled(loop_->window, true);
+    }
   }
 
   // What Show returns for the user's answer, with the dialog's results.
@@ -656,6 +671,11 @@ Answer Held(Answer answer) {
 
 Answer NoWindowFor(int getWindowCalls, Answer answer) {
   answer.noWindowFor = getWindowCalls;
+  return answer;
+}
+
+Answer WithPrompt(Answer answer) {
+  answer.prompt = true;
   return answer;
 }
 

@@ -63,16 +63,16 @@ struct MessageQueue {
   UINT_PTR nextTimerId = 1;
 };
 
+// A top-level window: one a test made, or one of a shown dialog's (its own,
+// a hidden helper it owns as the Shell's dialogs do, and its prompt).
 struct Window {
+  enum class Kind { Test, Dialog, Helper, Prompt };
+  Kind kind = Kind::Test;
+  int thread = 0;
+  HWND owner = nullptr;
+  bool visible = true;
   bool enabled = true;
-  bool dialog = false;  // a shown dialog's own window
-  int generation;
-};
-
-// What a shown dialog needs to know when its owner goes.
-struct ShowingDialog {
-  HWND owner;
-  bool ownerDestroyed = false;
+  int generation = 0;
 };
 
 struct State {
@@ -98,7 +98,6 @@ struct State {
   std::map<std::string, std::map<int, std::function<void()>>> callActions;
   std::map<int, MessageQueue> queues;  // by thread number
   std::map<uintptr_t, Window> windows;
-  std::vector<ShowingDialog*> showingDialogs;
   uintptr_t nextWindow = 0x10010;
   uintptr_t nextHook = 0x20010;
   int nextObjectNumber = 1;
@@ -161,8 +160,10 @@ bool NextTimerDue(int thread, Clock::time_point* due);
 // Runs the thread's WH_GETMESSAGE hooks on a message just taken, with the
 // lock released meanwhile, as a loop of the thread would.
 void RunMessageHooks(Lock& lock, int thread, UINT removal, MSG* message);
+Window* FindWindow(HWND window);  // null: no window
 bool IsLiveWindow(HWND window);
-HWND MakeWindow(bool dialog);
+// Makes a window of the calling thread.
+HWND MakeWindow(Window::Kind kind, HWND owner, bool visible);
 void RemoveWindow(HWND window);
 // Sets whether a live window is enabled; gives whether it was.
 bool SetWindowEnabled(HWND window, bool enabled);

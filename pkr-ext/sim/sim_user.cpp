@@ -94,16 +94,23 @@ void RunMessageHooks(Lock& lock, int thread, UINT removal, MSG* message) {
   t_chain = interrupted;
 }
 
-bool IsLiveWindow(HWND window) {
-  return GetState().windows.count(reinterpret_cast<uintptr_t>(window)) != 0;
+Window* FindWindow(HWND window) {
+  auto& windows = GetState().windows;
+  auto found = windows.find(reinterpret_cast<uintptr_t>(window));
+  return found == windows.end() ? nullptr : &found->second;
 }
 
-HWND MakeWindow(bool dialog) {
+bool IsLiveWindow(HWND window) { return FindWindow(window) != nullptr; }
+
+HWND MakeWindow(Window::Kind kind, HWND owner, bool visible) {
   State& state = GetState();
   uintptr_t handle = state.nextWindow;
   state.nextWindow += 4;
   Window& made = state.windows[handle];
-  made.dialog = dialog;
+  made.kind = kind;
+  made.thread = CurrentThread();
+  made.owner = owner;
+  made.visible = visible;
   made.generation = state.generation;
   Changed();
   return reinterpret_cast<HWND>(handle);
@@ -115,11 +122,11 @@ void RemoveWindow(HWND window) {
 }
 
 bool SetWindowEnabled(HWND window, bool enabled) {
-  auto found = GetState().windows.find(reinterpret_cast<uintptr_t>(window));
-  if (found == GetState().windows.end()) return false;
-  bool was = found->second.enabled;
+  Window* found = FindWindow(window);
+  if (found == nullptr) return false;
+  bool was = found->enabled;
   if (was != enabled) {
-    found->second.enabled = enabled;
+    found->enabled = enabled;
     Changed();
   }
   return was;
@@ -129,23 +136,21 @@ bool SetWindowEnabled(HWND window, bool enabled) {
 
 HWND CreateWindow() {
   auto lock = detail::LockState();
-  return detail::MakeWindow(false);
+  return detail::MakeWindow(detail::Window::Kind::Test, nullptr, true);
 }
 
 void DestroyWindow(HWND window) {
   auto lock = detail::LockState();
-  if (!detail::IsLiveWindow(window)) {
+  detail::Window* found = detail::FindWindow(window);
+  if (found == nullptr || found->kind != detail::Window::Kind::Test) {
     detail::AddViolation("DestroyWindow of " +
                          detail::Hex(reinterpret_cast<uintptr_t>(window)) +
-                         ", which is not a window");
+                         ", which is not a window of the test's");
     return;
   }
+  // Windows of other threads that it owns stay, as in Wine: a dialog it
+  // owns goes on without it.
   detail::RemoveWindow(window);
-  // The windows it owns go with it: a dialog it owns ends.
-  for (detail::ShowingDialog* dialog : detail::GetState().showingDialogs) {
-    if (dialog->owner == window) dialog->ownerDestroyed = true;
-  }
-  detail::Changed();
 }
 
 bool WindowExists(HWND window) {
@@ -155,9 +160,8 @@ bool WindowExists(HWND window) {
 
 bool WindowEnabled(HWND window) {
   auto lock = detail::LockState();
-  auto& windows = detail::GetState().windows;
-  auto found = windows.find(reinterpret_cast<uintptr_t>(window));
-  return found != windows.end() && found->second.enabled;
+  detail::Window* found = detail::FindWindow(window);
+  return found != nullptr && found->enabled;
 }
 
 }  // namespace sim
@@ -342,16 +346,43 @@ BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
   return SUCCEEDED(hr);
 }
 
-BOOL IsWindow(HWND hWnd) {
+namespace {
+
+// A question about a window that cannot fail: counted (with its action run)
+// and journalled, S_OK for TRUE, S_FALSE for FALSE.
+template <class Question>
+BOOL AskAboutWindow(const char* operation, HWND hWnd, Question question) {
   auto lock = LockState();
-  BOOL live = sim::detail::IsLiveWindow(hWnd);
-  Record("user", "IsWindow", {Hex(reinterpret_cast<uintptr_t>(hWnd))},
-         live ? S_OK : S_FALSE);
-  return live;
+  TakeFault(operation);
+  BOOL answer = question(sim::detail::FindWindow(hWnd)) ? TRUE : FALSE;
+  Record("user", operation, {Hex(reinterpret_cast<uintptr_t>(hWnd))},
+         answer ? S_OK : S_FALSE);
+  return answer;
+}
+
+}  // namespace
+
+BOOL IsWindow(HWND hWnd) {
+  return AskAboutWindow("IsWindow", hWnd, [](const sim::detail::Window* w) {
+    return w != nullptr;
+  });
+}
+
+BOOL IsWindowEnabled(HWND hWnd) {
+  return AskAboutWindow(
+      "IsWindowEnabled", hWnd,
+      [](const sim::detail::Window* w) { return w != nullptr && w->enabled; });
+}
+
+BOOL IsWindowVisible(HWND hWnd) {
+  return AskAboutWindow(
+      "IsWindowVisible", hWnd,
+      [](const sim::detail::Window* w) { return w != nullptr && w->visible; });
 }
 
 BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
   auto lock = LockState();
+  TakeFault("EnableWindow");  // counted, and its action run; no fault
   bool live = sim::detail::IsLiveWindow(hWnd);
   // The window's state before: nonzero when it was disabled.
   BOOL wasDisabled =
@@ -362,12 +393,68 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
   return wasDisabled;
 }
 
-BOOL IsWindowEnabled(HWND hWnd) {
+HWND GetWindow(HWND hWnd, UINT uCmd) {
   auto lock = LockState();
-  auto& windows = GetState().windows;
-  auto found = windows.find(reinterpret_cast<uintptr_t>(hWnd));
-  BOOL enabled = found != windows.end() && found->second.enabled;
-  Record("user", "IsWindowEnabled", {Hex(reinterpret_cast<uintptr_t>(hWnd))},
-         enabled ? S_OK : S_FALSE);
-  return enabled;
+  TakeFault("GetWindow");  // counted, and its action run; no fault
+  const sim::detail::Window* found = sim::detail::FindWindow(hWnd);
+  // Only the owner is modelled.
+  HWND related = found != nullptr && uCmd == GW_OWNER ? found->owner : nullptr;
+  Record("user", "GetWindow",
+         {Hex(reinterpret_cast<uintptr_t>(hWnd)),
+          uCmd == GW_OWNER ? "GW_OWNER" : std::to_string(uCmd)},
+         S_OK);
+  return related;
+}
+
+BOOL EnumThreadWindows(DWORD dwThreadId, WNDENUMPROC lpfn, LPARAM lParam) {
+  auto lock = LockState();
+  TakeFault("EnumThreadWindows");  // counted, and its action run; no fault
+  Record("user", "EnumThreadWindows", {Hex(dwThreadId)}, S_OK);
+  std::vector<HWND> windows;
+  for (const auto& entry : GetState().windows) {
+    if (entry.second.thread == static_cast<int>(dwThreadId)) {
+      windows.push_back(reinterpret_cast<HWND>(entry.first));
+    }
+  }
+  // The procedure runs without the lock, as a hook does.
+  lock.unlock();
+  for (HWND window : windows) {
+    if (!lpfn(window, lParam)) break;
+  }
+  return TRUE;
+}
+
+BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  auto lock = LockState();
+  int thread = sim::CurrentThread();
+  HRESULT hr = TakeFault("PostMessageW");
+  const sim::detail::Window* found = sim::detail::FindWindow(hWnd);
+  if (SUCCEEDED(hr) && found == nullptr) {
+    hr = HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
+  }
+  if (SUCCEEDED(hr)) {
+    const sim::detail::Window& target = *found;
+    // The backend may post to a shown window of a dialog of its own thread
+    // only: never to a window of anyone else's, nor to the Shell's hidden
+    // ones.
+    if (target.thread != thread ||
+        target.kind == sim::detail::Window::Kind::Test || !target.visible) {
+      sim::detail::AddViolation(
+          "message " + Hex(Msg) + " posted to " +
+          Hex(reinterpret_cast<uintptr_t>(hWnd)) +
+          ", which is not a shown window of a dialog of thread " +
+          std::to_string(thread));
+    }
+    MSG message = {};
+    message.hwnd = hWnd;
+    message.message = Msg;
+    message.wParam = wParam;
+    message.lParam = lParam;
+    QueueOf(target.thread).posted.push_back({message, GetState().generation});
+  }
+  Record("user", "PostMessageW",
+         {Hex(reinterpret_cast<uintptr_t>(hWnd)), Hex(Msg), Hex(wParam),
+          Hex(static_cast<uint64_t>(lParam))},
+         hr);
+  return SUCCEEDED(hr);
 }

@@ -244,15 +244,19 @@ typedef struct tagMSG {
 } MSG;
 
 typedef LRESULT (*HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
+typedef BOOL (*WNDENUMPROC)(HWND hwnd, LPARAM lParam);
 typedef void (*TIMERPROC)(HWND hwnd, UINT message, UINT_PTR idEvent,
                           DWORD time);
 
 constexpr UINT WM_NULL = 0x0000;
+constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_APP = 0x8000;
 
 constexpr int WH_GETMESSAGE = 3;
 constexpr int HC_ACTION = 0;
+
+constexpr UINT GW_OWNER = 4;
 
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
@@ -268,6 +272,10 @@ LRESULT CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam);
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse,
                   TIMERPROC lpTimerFunc);
 BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
+BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+BOOL EnumThreadWindows(DWORD dwThreadId, WNDENUMPROC lpfn, LPARAM lParam);
+HWND GetWindow(HWND hWnd, UINT uCmd);
+BOOL IsWindowVisible(HWND hWnd);
 BOOL IsWindow(HWND hWnd);
 BOOL EnableWindow(HWND hWnd, BOOL bEnable);
 BOOL IsWindowEnabled(HWND hWnd);

@@ -35,6 +35,7 @@
   X(kPostCloseFailed, "Failed to post the close message to the dialog.")       \
   X(kGetWindowFailed, "Failed to get the dialog's window.")                    \
   X(kCloseFailed, "Failed to close the dialog.")                               \
+  X(kCloseModalWindowFailed, "Failed to close the dialog\'s prompt.")          \
   X(kStartCloseTimerFailed, "Failed to start the close timer.")                \
   X(kStopCloseTimerFailed, "Failed to stop the close timer.")
 

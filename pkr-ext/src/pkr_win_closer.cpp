@@ -41,7 +41,8 @@ const HRESULT kUserCancelled = HRESULT_FROM_WIN32(ERROR_CANCELLED);
 // Thread messages only, as PeekMessage takes it.
 const HWND kThreadMessages = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
 
-// Until the dialog has a window to close, the hook tries again this often.
+// While the dialog cannot be closed yet (it has no window, a prompt of its
+// own is up, or it refused), the hook tries again this often.
 const UINT kCloseRetryMs = 20;
 
 std::atomic<WPARAM> g_nextCloserNumber{1};
@@ -53,6 +54,7 @@ thread_local DialogCloser t_closer = nullptr;
 struct ClosableDialog {
   IFileDialog* dialog;
   IOleWindow* window;
+  DWORD thread;
   WPARAM closerNumber;
   bool closeRequested;     // this dialog's close message has arrived
   bool closeMessageTaken;  // ... and was taken off the queue
@@ -70,20 +72,56 @@ void StopRetryTimer(ClosableDialog* shown) {
   shown->retryTimer = 0;
 }
 
+// A window of the dialog's thread belongs to the dialog when its chain of
+// owners leads to the dialog's window.
+bool IsOwnedBy(HWND window, HWND dialogWindow) {
+  for (HWND owner = GetWindow(window, GW_OWNER); owner != nullptr;
+       owner = GetWindow(owner, GW_OWNER)) {
+    if (owner == dialogWindow) return true;
+  }
+  return false;
+}
+
+struct ModalSearch {
+  HWND dialogWindow;
+  bool failed;
+};
+
+// Asks a window of the dialog that takes the user's input (its prompt) to
+// close, as its close button would: the prompt's question goes unanswered.
+BOOL CALLBACK CloseModalWindow(HWND window, LPARAM context) {
+  ModalSearch* search = reinterpret_cast<ModalSearch*>(context);
+  if (IsWindowVisible(window) && IsWindowEnabled(window) &&
+      IsOwnedBy(window, search->dialogWindow) &&
+      !PostMessageW(window, WM_CLOSE, 0, 0)) {
+    search->failed = true;
+  }
+  return TRUE;
+}
+
 // Asks the dialog to close once it has a window; until then, or when it
 // refuses, tries again on the retry timer. The timer's message comes to the
-// modal loop like any other, so this is never a busy loop.
+// modal loop like any other, so this is never a busy loop. A dialog that is
+// disabled has a modal window of its own up (the save dialog's overwrite
+// prompt), which ignores the dialog's Close: that window is closed first,
+// and the dialog on a later try, once it takes input again.
 void TryClose(ClosableDialog* shown) {
   HWND window = nullptr;
   HRESULT hr = shown->window->GetWindow(&window);
   if (FAILED(hr)) PKRi_SetError(msg::kGetWindowFailed);
   if (SUCCEEDED(hr) && window != nullptr) {
-    if (SUCCEEDED(shown->dialog->Close(kUserCancelled))) {
+    if (!IsWindowEnabled(window)) {
+      ModalSearch search = {window, false};
+      EnumThreadWindows(shown->thread, CloseModalWindow,
+                        reinterpret_cast<LPARAM>(&search));
+      if (search.failed) PKRi_SetError(msg::kCloseModalWindowFailed);
+    } else if (SUCCEEDED(shown->dialog->Close(kUserCancelled))) {
       shown->closeDone = true;
       StopRetryTimer(shown);
       return;
+    } else {
+      PKRi_SetError(msg::kCloseFailed);
     }
-    PKRi_SetError(msg::kCloseFailed);
   }
   if (shown->retryTimer == 0) {
     shown->retryTimer = SetTimer(nullptr, 0, kCloseRetryMs, nullptr);
@@ -92,22 +130,31 @@ void TryClose(ClosableDialog* shown) {
 }
 
 // Sees every message that a loop on this thread takes, the dialog's modal
-// loop and any loop nested in it included. A close message for another
-// closer is stale (its dialog has gone) and is dropped unread.
+// loop and any loop nested in it (a prompt's) included. A close message for
+// another closer is stale (its dialog has gone) and is dropped unread.
 LRESULT CALLBACK CloseHookProc(int code, WPARAM removal, LPARAM lParam) {
   ClosableDialog* shown = t_shown;
   if (code == HC_ACTION && shown != nullptr) {
     MSG* message = reinterpret_cast<MSG*>(lParam);
+    bool ours = false;  // this dialog's close message or retry tick
     if (message->hwnd == nullptr && message->message == PKRI_CLOSE_MESSAGE) {
       if (message->wParam == shown->closerNumber) {
         shown->closeRequested = true;
         if (removal == PM_REMOVE) shown->closeMessageTaken = true;
+        ours = true;
       }
       // Nobody else's to read.
       if (removal == PM_REMOVE) message->message = WM_NULL;
+    } else if (message->hwnd == nullptr && message->message == WM_TIMER &&
+               shown->retryTimer != 0 && message->wParam == shown->retryTimer) {
+      ours = true;
     }
-    // Every message is a chance to finish a close still pending.
-    if (shown->closeRequested && !shown->closeDone) TryClose(shown);
+    // Without a retry timer (it could not start), any message but the
+    // WM_CLOSE posted to a prompt is a chance to try again.
+    bool anyMessage = shown->retryTimer == 0 && message->message != WM_CLOSE;
+    if (shown->closeRequested && !shown->closeDone && (ours || anyMessage)) {
+      TryClose(shown);
+    }
   }
   return CallNextHookEx(nullptr, code, removal, lParam);
 }
@@ -181,13 +228,13 @@ DialogResult PKRi_ShowDialog(IFileDialog* dialog, HWND owner,
     PKRi_SetError(msg::kGetWindowInterfaceFailed);
     return Failed;
   }
-  ClosableDialog shown = {dialog, window, closer->number, false, false,
-                          false,  0};
+  DWORD thread = GetCurrentThreadId();
+  ClosableDialog shown = {dialog, window, thread, closer->number,
+                          false,  false,  false,  0};
   t_shown = &shown;
   DialogResult result = Chosen;
   // The hook also gives the thread the message queue that the close
   // message is posted to, so it comes before the thread is named.
-  DWORD thread = GetCurrentThreadId();
   HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, CloseHookProc, nullptr, thread);
   if (hook == nullptr) {
     PKRi_SetError(msg::kInstallHookFailed);

@@ -4,6 +4,9 @@
 // the same moment; and owner windows.
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "test_support.h"
@@ -41,17 +44,27 @@ class OpenCall {
       lastError_ = LastError();
       PKR_UseCloser(nullptr);
       PKR_Quit();
+      std::lock_guard<std::mutex> guard(lock_);
+      done_ = true;
+      returned_.notify_all();
     });
   }
   ~OpenCall() {
-    if (worker_.joinable()) {
-      sim::Release();  // a failed case lets go of what it holds
-      worker_.join();
-    }
+    if (worker_.joinable()) Join();
   }
 
-  // Waits for the call to return.
-  void Join() { worker_.join(); }
+  // Waits for the call to return. One that does not is a failure, and its
+  // dialog is let go so that the case ends.
+  void Join() {
+    std::unique_lock<std::mutex> guard(lock_);
+    if (!returned_.wait_for(guard, std::chrono::milliseconds(kDeadlineMs),
+                            [this] { return done_; })) {
+      ADD_FAILURE() << "the dialog's call did not return";
+      sim::Release();
+    }
+    guard.unlock();
+    worker_.join();
+  }
   DialogResult result() const { return result_; }
   const std::string& path() const { return path_; }
   const std::string& lastError() const { return lastError_; }
@@ -64,6 +77,9 @@ class OpenCall {
   DialogResult result_ = Failed;
   std::string path_;
   std::string lastError_ = "<not run>";
+  std::mutex lock_;
+  std::condition_variable returned_;
+  bool done_ = false;
   std::thread worker_;
 };
 
@@ -79,17 +95,26 @@ class CloserTest : public SimTest {
     SimTest::TearDown();
   }
 
+  // Shows a dialog answered by `answer` under the case's closer, on a thread
+  // of its own; closes it from this thread once it is shown, and waits for
+  // the call to return.
+  std::unique_ptr<OpenCall> CloseOnceShown(sim::Answer answer) {
+    sim::ScriptAnswer(std::move(answer));
+    auto call = std::make_unique<OpenCall>(closer_);
+    EXPECT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
+    EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
+    call->Join();
+    return call;
+  }
+
   DialogCloser closer_ = nullptr;
 };
 
 TEST_F(CloserTest, ClosingAShownDialogCancelsItOnItsOwnThread) {
-  sim::ScriptAnswer(sim::Held(sim::Choose({"C:\\a.txt"})));
-  OpenCall call(closer_);
-  ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
-  PKRi_SetError(kNothingRecorded);
-  EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
+  std::unique_ptr<OpenCall> shown =
+      CloseOnceShown(sim::Held(sim::Choose({"C:\\a.txt"})));
+  const OpenCall& call = *shown;
   EXPECT_EQ(LastError(), kNothingRecorded);
-  call.Join();
   EXPECT_EQ(call.result(), Cancelled);
   EXPECT_EQ(call.lastError(), "<none>");  // the dialog thread recorded nothing
 
@@ -244,13 +269,10 @@ TEST_F(CloserTest, ClosingTwiceOrFromManyThreadsAtOnceTellsTheDialogOnce) {
 
 TEST_F(CloserTest, WithNoWindowYetTheCloseIsTriedAgainOnATimer) {
   // The dialog's window comes at the third look.
-  sim::ScriptAnswer(sim::NoWindowFor(2, sim::Held(sim::Choose({"C:\\a"}))));
-  OpenCall call(closer_);
-  ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
-  EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
-  call.Join();
-  EXPECT_EQ(call.result(), Cancelled);
-  EXPECT_EQ(call.lastError(), "<none>");
+  std::unique_ptr<OpenCall> call =
+      CloseOnceShown(sim::NoWindowFor(2, sim::Held(sim::Choose({"C:\\a"}))));
+  EXPECT_EQ(call->result(), Cancelled);
+  EXPECT_EQ(call->lastError(), "<none>");
   std::vector<std::string> closing;
   for (const std::string& operation : Operations()) {
     if (operation == "GetWindow" || operation == "SetTimer" ||
@@ -267,6 +289,32 @@ TEST_F(CloserTest, WithNoWindowYetTheCloseIsTriedAgainOnATimer) {
       EXPECT_EQ(c.args[0], "null");  // a thread timer: no window of anyone's
     }
   }
+}
+
+TEST_F(CloserTest, APromptOfTheDialogIsClosedFirstThenTheDialog) {
+  // The save dialog's overwrite prompt is up: the dialog ignores Close until
+  // the prompt has gone, which a WM_CLOSE to the prompt, and to nothing
+  // else, does.
+  HWND bystander = sim::CreateWindow();
+  std::unique_ptr<OpenCall> call =
+      CloseOnceShown(sim::WithPrompt(sim::Held(sim::Choose({"C:\\a"}))));
+  EXPECT_EQ(call->result(), Cancelled);
+  EXPECT_EQ(call->lastError(), "<none>");
+  std::vector<std::string> closing;
+  for (const sim::Call& c : sim::Journal()) {
+    if (c.operation == "PostMessageW") {
+      EXPECT_EQ(c.args[1], "0x10");  // WM_CLOSE
+      closing.push_back("PostMessageW");
+    }
+    if (c.operation == "Close" || c.operation == "SetTimer") {
+      closing.push_back(c.operation);
+    }
+  }
+  // The prompt first; the dialog at the next tick, once it takes input.
+  EXPECT_EQ(closing,
+            (std::vector<std::string>{"PostMessageW", "SetTimer", "Close"}));
+  EXPECT_TRUE(sim::WindowEnabled(bystander));
+  sim::DestroyWindow(bystander);
 }
 
 TEST_F(CloserTest, AStaleCloseMessageIsIgnoredByTheNextDialogOnTheThread) {
@@ -319,14 +367,11 @@ TEST_F(CloserTest, AStaleCloseMessageIsIgnoredByTheNextDialogOnTheThread) {
 TEST_F(CloserTest, AUserWhoAcceptsInTheSameMomentKeepsTheChoice) {
   // The user lets the dialog go while the close is under way, just before
   // the backend asks the dialog to close.
-  sim::ScriptAnswer(sim::Held(sim::Choose({"C:\\kept.txt"})));
   sim::OnCall("GetWindow", 1, [] { sim::Release(); });
-  OpenCall call(closer_);
-  ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
-  EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
-  call.Join();
-  EXPECT_EQ(call.result(), Chosen);
-  EXPECT_EQ(call.path(), "C:\\kept.txt");
+  std::unique_ptr<OpenCall> call =
+      CloseOnceShown(sim::Held(sim::Choose({"C:\\kept.txt"})));
+  EXPECT_EQ(call->result(), Chosen);
+  EXPECT_EQ(call->path(), "C:\\kept.txt");
   EXPECT_EQ(CountCalls("Close"), 1);
 }
 
@@ -467,17 +512,18 @@ TEST_F(OwnerTest, AnOwnerDisabledBeforeStaysDisabled) {
   sim::DestroyWindow(owner);
 }
 
-TEST_F(OwnerTest, DestroyingTheOwnerEndsItsDialogAsCancelled) {
+TEST_F(OwnerTest, DestroyingTheOwnerLeavesItsDialogOpenAndClosable) {
+  // As in Wine: a window of another thread does not go with its owner.
   HWND owner = sim::CreateWindow();
   sim::ScriptAnswer(sim::Held(sim::Choose({"C:\\a"})));
   OpenCall call(closer_, "", owner);
   ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
   sim::DestroyWindow(owner);
+  EXPECT_EQ(sim::ShowingCount(), 1);
+  EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
   call.Join();
   EXPECT_EQ(call.result(), Cancelled);
-  // Closing it now changes nothing.
-  EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
-  EXPECT_EQ(CountCalls("PostThreadMessageW"), 0);
+  EXPECT_FALSE(sim::WindowExists(owner));
 }
 
 TEST_F(OwnerTest, AnOwnerThatIsNoWindowShowsNothingAndGivesNoResult) {

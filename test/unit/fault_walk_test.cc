@@ -151,11 +151,13 @@ Outcome RunCase(const Scenario& scenario) {
 }
 
 // The call under a closer that closes its dialog as Show begins, with a
-// dialog whose window comes at the second look, so that the close takes the
-// retry timer too. Where the close cannot reach the dialog, the user answers
-// it at once instead of holding it open.
+// dialog whose window comes at the second look and which has a prompt up,
+// so that the close takes every way it has: the retry timer, the prompt
+// closed first, the dialog then. Where the close cannot reach the dialog,
+// the user answers it at once instead of holding it open.
 Outcome RunClosedCase(const Scenario& scenario, bool userAnswers = false) {
-  sim::Answer choice = sim::NoWindowFor(1, sim::Choose(scenario.chosen));
+  sim::Answer choice =
+      sim::NoWindowFor(1, sim::WithPrompt(sim::Choose(scenario.chosen)));
   sim::ScriptAnswer(userAnswers ? choice : sim::Held(choice));
   DialogCloser closer = nullptr;
   EXPECT_EQ(PKR_NewCloser(&closer), Chosen);
@@ -327,8 +329,13 @@ ClosedExpectation ExpectedWhenClosed(const sim::Call& call,
   if (op == "PostThreadMessageW") {
     return {Chosen, "Failed to post the close message to the dialog.", true};
   }
-  if (op == "GetWindow")
+  if (op == "GetWindow") {
     return {Cancelled, "Failed to get the dialog's window."};
+  }
+  if (op == "PostMessageW") {
+    // Posted again at the next tick.
+    return {Cancelled, "Failed to close the dialog's prompt."};
+  }
   if (op == "Close") return {Cancelled, "Failed to close the dialog."};
   if (op == "SetTimer") {
     // With no timer and no other message, the dialog stays until the user.
@@ -349,16 +356,21 @@ void WalkClosedFaults(const Scenario& scenario, std::set<std::string>* seen) {
   ASSERT_EQ(baseline.lastError, "<none>");
   std::vector<sim::Call> journal = sim::Journal();
   ASSERT_EQ(CountCalls("SetTimer"), 1);
+  ASSERT_EQ(CountCalls("PostMessageW"), 1);  // to the prompt
 
   std::map<std::string, int> occurrences;
   for (const sim::Call& call : journal) {
     const std::string& op = call.operation;
+    // Counted by name: user32's GetWindow shares the dialog's count.
+    int nth = ++occurrences[op];
     // Calls that cannot fail, and the ends that fail nothing.
     if (op == "AddRef" || op == "Release" || op == "CoUninitialize" ||
-        op == "GetCurrentThreadId" || op == "CallNextHookEx") {
+        op == "GetCurrentThreadId" || op == "CallNextHookEx" ||
+        op == "EnumThreadWindows" || op == "IsWindowVisible" ||
+        op == "IsWindowEnabled" ||
+        (op == "GetWindow" && call.object == "user")) {
       continue;
     }
-    int nth = ++occurrences[op];
     std::string context = std::string(scenario.name) + " closed, failing " +
                           sim::Describe(call) + " #" + std::to_string(nth);
     ClosedExpectation expected = ExpectedWhenClosed(call, scenario);

@@ -1,0 +1,178 @@
+'use strict';
+// The backend's closers and owner windows against Wine's real dialogs:
+// closer_test.exe (test/e2e/closer/closer_test.cc, built by the windows
+// preset) shows dialogs on threads of its own and closes them from its main
+// thread; this side watches their windows come and go with xdotool and
+// tells it when to act.
+//
+// Needs Wine, Xvfb and xdotool (scripts/setup-system.sh) and the program
+// (npm run build:windows); without them it fails, it never skips.
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {
+  startSession, toWindowsPath, processesOfPrefix, ROOT, E2E_DIR,
+} = require('../../scripts/wine/wine-session');
+const { createXdo } = require('../../scripts/wine/xdo');
+const { followOutcomes } = require('../../scripts/wine/outcomes');
+
+const PROGRAM = path.join(ROOT, 'build', 'windows', 'programs',
+  'closer_test.exe');
+
+let session;
+let xdo;
+let dir;  // runs' events and signals, and the save dialog's folder
+let runs = 0;
+
+before(async () => {
+  assert.ok(fs.existsSync(PROGRAM),
+    `${PROGRAM} is missing: run npm run build:windows`);
+  fs.mkdirSync(path.join(E2E_DIR, 'tmp'), { recursive: true });
+  dir = fs.mkdtempSync(path.join(E2E_DIR, 'tmp', 'closer-'));
+  fs.mkdirSync(path.join(dir, 'files'));
+  fs.writeFileSync(path.join(dir, 'files', 'existing.txt'), 'existing\n');
+  session = await startSession({ log: (text) => console.log(`# ${text}`) });
+  xdo = createXdo(session);
+});
+
+after(async () => {
+  if (session) await session.end();
+  assert.deepEqual(processesOfPrefix(), [], 'Wine processes left running');
+  if (dir) fs.rmSync(dir, { recursive: true, force: true });
+});
+
+// Starts one scenario of closer_test.exe with a title of its own. Returns
+// the title, the followed events, `signal(name)` to tell the program to go
+// on, and `done` for its exit.
+function startScenario(scenario, extra = []) {
+  const id = ++runs;
+  const title = `tessaly closer ${scenario} ${process.pid}-${id}`;
+  const eventsFile = path.join(dir, `${id}.jsonl`);
+  const signalDir = path.join(dir, `signals-${id}`);
+  fs.mkdirSync(signalDir);
+  const run = session.spawnWine(PROGRAM, [scenario, title,
+    toWindowsPath(eventsFile), toWindowsPath(signalDir), ...extra],
+  { name: `closer-${scenario}-${id}`, timeoutMs: 150000 });
+  const events = followOutcomes(eventsFile, run.done, { timeoutMs: 120000 });
+  const signal = (name) => fs.writeFileSync(path.join(signalDir, name), '');
+  return { title, events, signal, done: run.done };
+}
+
+// The program's results, in order, once it has said it finished; and its
+// exit code 0.
+async function finish(started) {
+  const finished = await started.events.next((e) => e.event === 'finished');
+  const result = await started.done;
+  assert.equal(finished.ok, true, JSON.stringify(started.events.seen));
+  assert.equal(result.code, 0, `exit code; stderr:\n${result.stderr}`);
+  return started.events.seen.filter((e) => e.event === 'result');
+}
+
+const figures = (results, key) =>
+  results.map((r) => `${r.title.split(' ').pop()}: ${r[key]} ms`).join(', ');
+
+test('a dialog closed from another thread goes and returns Cancelled',
+  async () => {
+    const started = startScenario('close-shown');
+    const id = await xdo.waitForWindow(started.title);
+    await xdo.sync(id);
+    started.signal('close');
+    await xdo.waitForNoWindow(started.title);
+    const results = await finish(started);
+    assert.deepEqual(results.map((r) => [r.result, r.close]),
+      [['Cancelled', 'Chosen']]);
+    console.log(`# close to return: ${figures(results, 'closeToReturnMs')}`);
+  });
+
+test('a closer closed before the operation starts shows nothing',
+  async () => {
+    const started = startScenario('close-before-show');
+    const results = await finish(started);
+    assert.deepEqual(results.map((r) => [r.result, r.close]),
+      [['Cancelled', 'Chosen']]);
+    assert.deepEqual(await xdo.listWindows(started.title), []);
+    console.log(`# operation: ${figures(results, 'operationMs')}`);
+  });
+
+test('two dialogs open at once are closed together', async () => {
+  const started = startScenario('two-at-once');
+  for (const t of [`${started.title} A`, `${started.title} B`]) {
+    await xdo.sync(await xdo.waitForWindow(t));
+  }
+  started.signal('close');
+  await xdo.waitForNoWindow(`${started.title} A`);
+  await xdo.waitForNoWindow(`${started.title} B`);
+  const results = await finish(started);
+  assert.deepEqual(results.map((r) => [r.title, r.result]),
+    [[`${started.title} A`, 'Cancelled'], [`${started.title} B`, 'Cancelled']]);
+  console.log(`# close to return: ${figures(results, 'closeToReturnMs')}`);
+});
+
+test('an owned dialog disables its owner while open and enables it after',
+  async () => {
+    const started = startScenario('owned');
+    await xdo.waitForWindow(`${started.title} owner`);
+    await xdo.sync(await xdo.waitForWindow(started.title));
+    started.signal('close');
+    await xdo.waitForNoWindow(started.title);
+    const results = await finish(started);
+    assert.deepEqual(results.map((r) => r.result), ['Cancelled']);
+    const owner = started.events.seen.filter((e) => e.event === 'owner');
+    assert.deepEqual(owner.map(({ event, t, ...state }) => state),
+      [{ enabledWhileOpen: false }, { enabledAfter: true }]);
+  });
+
+// Wine destroys no window of another thread with the owner: the dialog
+// stays open, unowned, until it is closed.
+test('destroying the owner leaves its dialog open and closable', async () => {
+  const started = startScenario('owner-destroyed');
+  const dialog = await xdo.waitForWindow(started.title);
+  await xdo.sync(dialog);
+  started.signal('destroy');
+  const destroyed = await started.events.next((e) => 'destroyed' in e);
+  assert.deepEqual([destroyed.destroyed, destroyed.dialogRunning],
+    [true, true]);
+  await xdo.waitForNoWindow(`${started.title} owner`);
+  // A round trip through the dialog's own thread: still there after it.
+  await xdo.sync(dialog);
+  assert.deepEqual(await xdo.listWindows(started.title), [dialog]);
+  started.signal('close');
+  await xdo.waitForNoWindow(started.title);
+  const results = await finish(started);
+  assert.deepEqual(results.map((r) => r.result), ['Cancelled']);
+});
+
+test('an owner that is not a window shows nothing and gives no result',
+  async () => {
+    const started = startScenario('owner-not-a-window');
+    const results = await finish(started);
+    assert.equal(results.length, 10);
+    for (const r of results) {
+      const single = !r.operation.endsWith('s');
+      assert.deepEqual([r.ownerIsWindow, r.result, r.message],
+        [false, 'Failed', single ? 'Could not get shell item from dialog.'
+          : 'Could not get shell items.'], `${r.operation} ${r.owner}`);
+    }
+    assert.deepEqual(await xdo.listWindows(started.title), []);
+    console.log(`# operations: ${results.map((r) => r.operationMs).join(', ')} ms`);
+  });
+
+test('a save dialog closed while its overwrite prompt is up goes with it',
+  async () => {
+    const started = startScenario('close-during-prompt',
+      [toWindowsPath(path.join(dir, 'files'))]);
+    const dialog = await xdo.waitForWindow(started.title);
+    await xdo.sync(dialog);
+    await xdo.focus(dialog);
+    await xdo.key('Return');
+    // The prompt is a second window with the dialog's title.
+    const ids = await xdo.waitForWindows(started.title, 2);
+    await xdo.sync(ids.find((id) => id !== dialog));
+    started.signal('close');
+    await xdo.waitForNoWindow(started.title);
+    const results = await finish(started);
+    assert.deepEqual(results.map((r) => r.result), ['Cancelled']);
+    console.log(`# close to return: ${figures(results, 'closeToReturnMs')}`);
+  });
