@@ -34,7 +34,7 @@ class FakePortal {
     if (!fs.existsSync(FAKE_PORTAL)) {
       throw new Error(`${FAKE_PORTAL} is missing: npm run build:linux`);
     }
-    const child = spawn(FAKE_PORTAL, [], { env: session.env,
+    const child = spawn(FAKE_PORTAL, [], { env: session.serviceEnv,
       stdio: ['pipe', 'pipe', 'inherit'] });
     const portal = new FakePortal(child);
     await portal.next('ready', { timeoutMs: 20000 });

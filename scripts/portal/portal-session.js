@@ -124,9 +124,11 @@ async function startXvfb(logFile) {
 }
 
 class PortalSession {
-  constructor(dir, env, children) {
+  constructor(dir, env, serviceEnv, children) {
     this.dir = dir;
     this.env = env;
+    // The same without a sanitizer's runtime, for services we start.
+    this.serviceEnv = serviceEnv;
     this.display = env.DISPLAY;
     this.address = env.DBUS_SESSION_BUS_ADDRESS;
     this.busPid = children[children.length - 1].pid;
@@ -207,6 +209,10 @@ async function startSession({ services = 'none', display = false,
     NO_AT_BRIDGE: '1',
     GTK_A11Y: 'none',
   });
+  // The services run as they are, also when our tests run under a
+  // sanitizer's preloaded runtime.
+  const serviceEnv = { ...env };
+  delete serviceEnv.LD_PRELOAD;
   const children = [];
   try {
     if (display === true) {
@@ -220,15 +226,17 @@ async function startSession({ services = 'none', display = false,
     fs.writeFileSync(config, busConfig(dir, services === 'portal'));
     const log = fs.openSync(path.join(dir, 'bus.log'), 'w');
     const bus = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork',
-      '--print-address=3'], { env, stdio: ['ignore', log, log, 'pipe'] });
+      '--print-address=3'], { env: serviceEnv,
+      stdio: ['ignore', log, log, 'pipe'] });
     fs.closeSync(log);
     children.push(bus);
     env.DBUS_SESSION_BUS_ADDRESS = await readLineFromFd3(bus, 'dbus-daemon');
+    serviceEnv.DBUS_SESSION_BUS_ADDRESS = env.DBUS_SESSION_BUS_ADDRESS;
   } catch (error) {
     stopPids(children.map((child) => child.pid));
     throw error;
   }
-  return new PortalSession(dir, env, children);
+  return new PortalSession(dir, env, serviceEnv, children);
 }
 
 module.exports = { startSession, isAlive, processesWithEnv, ROOT };

@@ -31,7 +31,13 @@ function resultOf(id) {
 before(async () => {
   session = await startSession({ name: 'closer' });
   portal = await FakePortal.start(session);
-  probe = spawn(PROBE, [], { env: session.env,
+  // scripts/portal/valgrind-linux.sh runs the probe under memcheck; its
+  // errors fail the probe's exit code, which the last case checks.
+  const [command, args] = process.env.TESSALY_CLOSER_PROBE_VALGRIND ?
+    ['valgrind', ['-q', '--error-exitcode=99', '--leak-check=full',
+      '--show-possibly-lost=no', '--errors-for-leak-kinds=definite', PROBE]] :
+    [PROBE, []];
+  probe = spawn(command, args, { env: session.env,
     stdio: ['pipe', 'pipe', 'inherit'] });
   probeExited = new Promise((resolve) => probe.once('exit', resolve));
   readline.createInterface({ input: probe.stdout }).on('line', (line) => {
