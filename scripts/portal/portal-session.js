@@ -209,11 +209,8 @@ async function startSession({ services = 'none', display = false,
     NO_AT_BRIDGE: '1',
     GTK_A11Y: 'none',
   });
-  // The services run as they are, also when our tests run under a
-  // sanitizer's preloaded runtime.
-  const serviceEnv = { ...env };
-  delete serviceEnv.LD_PRELOAD;
   const children = [];
+  let serviceEnv;
   try {
     if (display === true) {
       const xvfb = await startXvfb(path.join(dir, 'xvfb.log'));
@@ -222,6 +219,10 @@ async function startSession({ services = 'none', display = false,
     } else if (display) {
       env.DISPLAY = display;
     }
+    // The services run as they are, also when our tests run under a
+    // sanitizer's preloaded runtime.
+    serviceEnv = { ...env };
+    delete serviceEnv.LD_PRELOAD;
     const config = path.join(dir, 'bus.conf');
     fs.writeFileSync(config, busConfig(dir, services === 'portal'));
     const log = fs.openSync(path.join(dir, 'bus.log'), 'w');
