@@ -119,10 +119,13 @@ test('two dialogs open at once each settle with their own answer',
   async () => {
     const first = title('first of two');
     const second = title('second of two');
+    // The second opens once the first is shown, so that the keyboard goes
+    // to the one shown last; both stay open until answered.
     const a = tessaly.pickFile([], undefined, first);
+    const idA = await user.waitForDialog(first);
     const b = tessaly.pickDirectory(undefined, second);
-    const [idA, idB] = [await user.waitForDialog(first),
-      await user.waitForDialog(second)];
+    const idB = await user.waitForDialog(second);
+    assert.deepEqual(await user.waitForDialogs(first, 1), [idA]);
     // Answered in the reverse order of opening.
     await user.choosePath(idB, path.join(files, 'two words'));
     assert.equal(await b, path.join(files, 'two words'));
