@@ -2,15 +2,22 @@
 // The main job: builds what it needs and runs the scripts in examples/,
 // which call all five functions, against real dialogs.
 //
-//   npm run demo
+//   npm run demo                 the Windows dialogs (under Wine on Linux)
+//   npm run demo -- --linux      the desktop portal's dialogs on Linux
+//   npm run demo:linux           the same
 //
 // On Windows the examples run in this node and show the Shell's dialogs. On
 // Linux they run in the Windows node.exe under Wine: with a display (DISPLAY
 // set) you answer the dialogs yourself; without one a virtual display is
 // started, each dialog is answered like a user would, and a screenshot of
 // each is saved under build/demo/.
+//
+// With --linux the examples run in this node with the Linux module: with a
+// display you answer the desktop's own dialogs; without one a private bus,
+// Xvfb and the desktop portal are started, each dialog is answered like a
+// user would, and a screenshot of each is saved under build/demo/.
 
-const { execFileSync, spawnSync } = require('node:child_process');
+const { execFileSync, spawn, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 
@@ -111,7 +118,65 @@ async function runUnderWine() {
   }
 }
 
+// What the automatic user does in each example's portal dialog.
+const LINUX_ANSWERS = {
+  'pick-file.js': (user, id) => user.choosePath(id,
+    path.join(FILES_DIR, 'holiday.png')),
+  'pick-files.js': (user, id) => user.choosePath(id,
+    path.join(FILES_DIR, 'notes.txt')),
+  'pick-directory.js': (user, id) => user.choosePath(id,
+    path.join(FILES_DIR, 'Exports')),
+  'pick-directories.js': (user, id) => user.choosePath(id,
+    path.join(FILES_DIR, 'Photos')),
+  'save-file.js': (user, id) => user.accept(id),
+};
+
+function runExample(script, env) {
+  return new Promise((resolve) => {
+    const child = spawn(process.execPath, [path.join('examples', script),
+      FILES_DIR], { cwd: ROOT, env, stdio: ['ignore', 'inherit', 'inherit'] });
+    child.once('exit', resolve);
+  });
+}
+
+async function runLinux() {
+  run('npm', ['run', '-s', 'build:linux']);
+  fs.mkdirSync(DEMO_DIR, { recursive: true });
+  makeSampleFiles();
+  if (process.env.DISPLAY) {
+    for (const { script, title } of EXAMPLES) {
+      console.log(`\n== examples/${script}: ${describe(script)}`);
+      console.log(`   answer the dialog "${title}"`);
+      await runExample(script, process.env);
+    }
+    return;
+  }
+  const { startSession } = require('./portal/portal-session');
+  const { GtkUser } = require('./portal/gtk-user');
+  const session = await startSession({ services: 'portal', display: true,
+    name: 'demo' });
+  try {
+    const user = new GtkUser(session);
+    for (const { script, title } of EXAMPLES) {
+      const name = path.basename(script, '.js');
+      console.log(`\n== examples/${script}: ${describe(script)}`);
+      const done = runExample(script, session.env);
+      const id = await user.waitForDialog(title);
+      const shot = await user.screenshot(id, `linux-${name}`, DEMO_DIR);
+      console.log(`   screenshot: ${path.relative(ROOT, shot)}`);
+      await LINUX_ANSWERS[script](user, id);
+      await done;
+    }
+  } finally {
+    await session.end();
+  }
+}
+
 async function main() {
+  if (process.argv.includes('--linux')) {
+    await runLinux();
+    return;
+  }
   if (process.platform === 'win32') {
     if (!fs.existsSync(path.join(ROOT, 'build', 'Release', 'tessaly.node')) &&
         !fs.existsSync(path.join(ROOT, 'prebuilds', 'win32-x64', 'tessaly.node'))) {

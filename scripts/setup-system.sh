@@ -12,6 +12,11 @@ packages=(
   # end-to-end level: Wine, a virtual X display, user-like driving,
   # xmodmap for non-ASCII typing, ImageMagick's `import` for screenshots
   wine64 wine xvfb xdotool x11-xserver-utils imagemagick
+  # the Linux module: libdbus's headers (the module loads the library at run
+  # time), a private session bus, the real desktop portal with its GTK
+  # backend and its interface files, and what the benchmarks compare with
+  pkg-config libdbus-1-dev dbus xdg-desktop-portal xdg-desktop-portal-gtk
+  xdg-desktop-portal-dev fuse3 zenity libgtk-3-dev
 )
 
 missing=()

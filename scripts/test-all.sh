@@ -13,9 +13,10 @@ scripts/setup-system.sh
 npm ci --no-audit --no-fund
 scripts/fetch-node-win.sh
 
-step "builds: sim, sim-asan, windows (and the prebuilt copy)"
+step "builds: sim, sim-asan, linux-asan, windows and linux (and their prebuilt copies)"
 npm run -s build:sim
 npm run -s build:sim-asan
+npm run -s build:linux-asan
 npm run -s build:prebuilt
 
 step "unit: the backend on the stand-in (plain, then ASan/UBSan)"
@@ -37,6 +38,20 @@ node --test test/module/
 
 step "e2e: the Windows module in Windows node.exe under Wine"
 node --test --test-concurrency=1 test/e2e/
+
+step "linux unit: the portal backend's pure pieces (plain, then ASan/UBSan)"
+ctest --preset linux
+ctest --preset linux-asan
+
+step "linux fake: the Linux module against our stand-in portal (plain, then ASan/UBSan)"
+npm run -s test:linux:fake
+npm run -s test:linux:fake:asan
+
+step "linux valgrind: the portal backend and the stand-in portal suites under memcheck"
+scripts/portal/valgrind-linux.sh
+
+step "linux portal: the Linux module against the real desktop portal on Xvfb"
+npm run -s test:linux:portal
 
 step "package: npm pack, installed and loaded as a user would"
 node --test --test-concurrency=1 test/package/

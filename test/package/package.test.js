@@ -1,9 +1,10 @@
 'use strict';
 // The package as a user gets it: `npm pack`, installed into a fresh project,
-// then `require` and `import` in the Windows node.exe under Wine, the one
-// clear failure on Linux, and the TypeScript declarations under --strict.
+// then `require` and `import` in the Windows node.exe under Wine and in this
+// Linux node, the one clear failure on other platforms, and the TypeScript
+// declarations under --strict.
 //
-// Needs the prebuilt module (npm run build:prebuilt), Wine and node.exe.
+// Needs the prebuilt modules (npm run build:prebuilt), Wine and node.exe.
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -20,7 +21,8 @@ const FUNCTIONS = ['pickFile', 'pickFiles', 'pickDirectory', 'pickDirectories',
   'pickSaveFile'];
 // What a user needs, and nothing else.
 const SHIPPED = ['LICENSE', 'README.md', 'index.d.ts', 'index.js', 'index.mjs',
-  'package.json', 'prebuilds/win32-x64/tessaly.node'];
+  'package.json', 'prebuilds/linux-x64/tessaly.node',
+  'prebuilds/win32-x64/tessaly.node'];
 
 let session;
 
@@ -31,9 +33,11 @@ function npm(args, cwd) {
 }
 
 before(async () => {
-  const prebuilt = path.join(ROOT, 'prebuilds', 'win32-x64', 'tessaly.node');
-  assert.ok(fs.existsSync(prebuilt),
-    `${prebuilt} is missing: run npm run build:prebuilt`);
+  for (const platform of ['win32-x64', 'linux-x64']) {
+    const prebuilt = path.join(ROOT, 'prebuilds', platform, 'tessaly.node');
+    assert.ok(fs.existsSync(prebuilt),
+      `${prebuilt} is missing: run npm run build:prebuilt`);
+  }
   assert.ok(fs.existsSync(NODE_EXE), `${NODE_EXE} is missing`);
   fs.rmSync(WORK, { recursive: true, force: true });
   fs.mkdirSync(APP, { recursive: true });
@@ -59,8 +63,10 @@ test('it installs into a fresh project on Linux', () => {
     name: 'app', version: '1.0.0', private: true }));
   npm(['install', '--no-package-lock', tarball], APP);
   const installed = path.join(APP, 'node_modules', 'tessaly');
-  assert.ok(fs.existsSync(path.join(installed, 'prebuilds', 'win32-x64',
-    'tessaly.node')));
+  for (const platform of ['win32-x64', 'linux-x64']) {
+    assert.ok(fs.existsSync(path.join(installed, 'prebuilds', platform,
+      'tessaly.node')), platform);
+  }
   // A user's install has no local build: the prebuilt module is the one.
   assert.ok(!fs.existsSync(path.join(installed, 'build')));
 });
@@ -96,21 +102,57 @@ process.kill(process.pid, 'SIGKILL');
     assert.equal(checked.settles, 'function');
   });
 
-test('on Linux, require and import fail with one clear message', () => {
-  for (const [how, args] of [
-    ['require', ['-e', "require('tessaly')"]],
-    ['import', ['--input-type=module', '-e', "await import('tessaly')"]],
-  ]) {
+// Without a session bus, so that the call below fails at once.
+function envWithoutSession() {
+  const env = { ...process.env };
+  for (const key of ['DBUS_SESSION_BUS_ADDRESS', 'XDG_RUNTIME_DIR', 'DISPLAY',
+    'WAYLAND_DISPLAY']) {
+    delete env[key];
+  }
+  return env;
+}
+
+test('on Linux, require and import give the five functions, and without a ' +
+  'session bus a call rejects with its message', () => {
+  const report = `
+const names = ${JSON.stringify(FUNCTIONS)};
+const report = (how, t) => t.pickFile([]).then(
+  () => 'fulfilled', (e) => e.message).then((message) => console.log(
+  JSON.stringify({ how, keys: Object.keys(t), types: names.map((n) => typeof
+  t[n]), message })));`;
+  const cases = [
+    ['require', ['-e', `${report}\nreport('require', require('tessaly'));`]],
+    ['import', ['--input-type=module', '-e', `${report}
+import * as named from 'tessaly';
+import tessalyDefault from 'tessaly';
+const same = names.every((n) => named[n] === tessalyDefault[n]);
+report(same ? 'import' : 'import (not the same objects)', tessalyDefault);`]],
+  ];
+  for (const [how, args] of cases) {
     const result = spawnSync(process.execPath, args, { cwd: APP,
-      encoding: 'utf8' });
-    assert.notEqual(result.status, 0, how);
-    const message = result.stderr.match(/^Error: (.*)$/m)?.[1] ?? '';
-    assert.match(message, /win32-x64 only; this is linux-x64\./, how);
-    for (const file of ['build/Release/tessaly.node',
-      'prebuilds/win32-x64/tessaly.node']) {
-      assert.ok(message.includes(path.join(APP, 'node_modules', 'tessaly',
-        file)), `${how}: ${file} not named in: ${message}`);
-    }
+      encoding: 'utf8', env: envWithoutSession(), timeout: 60000 });
+    assert.equal(result.status, 0, `${how}: ${result.stderr}`);
+    const checked = JSON.parse(result.stdout);
+    assert.equal(checked.how, how);
+    assert.deepEqual(checked.keys, FUNCTIONS, how);
+    assert.deepEqual(checked.types, FUNCTIONS.map(() => 'function'), how);
+    assert.equal(checked.message, 'Could not connect to the session bus.', how);
+  }
+});
+
+test('on other platforms require fails with one clear message', () => {
+  // This node, told it runs on macOS before the package loads.
+  const result = spawnSync(process.execPath, ['-e',
+    "Object.defineProperty(process, 'platform', { value: 'darwin' });" +
+    "require('tessaly')"], { cwd: APP, encoding: 'utf8' });
+  assert.notEqual(result.status, 0);
+  const message = result.stderr.match(/^Error: (.*)$/m)?.[1] ?? '';
+  assert.match(message, /win32-x64 and linux-x64 only; this is darwin-x64\./);
+  for (const file of ['build/Release/tessaly.node',
+    'prebuilds/win32-x64/tessaly.node', 'build/linux/tessaly.node',
+    'prebuilds/linux-x64/tessaly.node']) {
+    assert.ok(message.includes(path.join(APP, 'node_modules', 'tessaly', file)),
+      `${file} not named in: ${message}`);
   }
 });
 

@@ -1,0 +1,189 @@
+// The backend's Linux implementation of pkr.h over the desktop portal's
+// FileChooser: start-up, the last-error text, memory, the five dialogs and
+// path sets. The dialogs themselves run in pkr_portal_request.cpp.
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "pkr.h"
+#include "pkr_portal_internal.h"
+#include "pkr_portal_messages.h"
+
+namespace msg = pkr_portal_messages;
+
+namespace {
+
+// Several dialogs may run at once, each on its own thread: each reads the
+// message of its own failure.
+thread_local const char* t_lastError = nullptr;
+
+// Resolves the default folder, runs the dialog and frees the folder again.
+DialogResult ShowDialog(PortalDialog* dialog, const char* defaultPath,
+                        PathSetHandle* outPaths) {
+  char* folder = PKRi_ResolveDefaultFolder(defaultPath);
+  dialog->folder = folder;
+  DialogResult result = PKRi_RunPortalDialog(dialog, outPaths);
+  if (folder != nullptr) PKRi_Free(folder);
+  return result;
+}
+
+PortalDialog OpenDialog(const OpenFileOptions& options, bool multiple) {
+  PortalDialog dialog{};
+  dialog.method = kOpenFile;
+  dialog.multiple = multiple;
+  dialog.filterList = options.filterList;
+  dialog.filterCount = options.filterCount;
+  dialog.title = options.title;
+  dialog.acceptLabel = options.acceptLabel;
+  dialog.parentWindow = options.parentWindow;
+  return dialog;
+}
+
+PortalDialog FolderDialog(const FolderOptions& options, bool multiple) {
+  PortalDialog dialog{};
+  dialog.method = kOpenFile;
+  dialog.multiple = multiple;
+  dialog.directory = true;
+  dialog.title = options.title;
+  dialog.acceptLabel = options.acceptLabel;
+  dialog.parentWindow = options.parentWindow;
+  return dialog;
+}
+
+// The one path of a single choice; the list's array is freed.
+char* TakeOnlyPath(PathSetHandle* list) {
+  char* path = list->paths[0];
+  PKRi_Free(list->paths);
+  *list = PathSetHandle{};
+  return path;
+}
+
+// The list moved into a PathSet of its own.
+DialogResult DeliverSet(PathSetHandle* list, PathSet* outPaths) {
+  PathSetHandle* set =
+      static_cast<PathSetHandle*>(PKRi_Malloc(sizeof(PathSetHandle)));
+  if (set == nullptr) {
+    PKRi_FreePathList(list);
+    return Failed;
+  }
+  *set = *list;
+  *outPaths = set;
+  return Chosen;
+}
+
+DialogResult ShowSingle(PortalDialog* dialog, const char* defaultPath,
+                        char** outPath) {
+  PathSetHandle list{};
+  DialogResult result = ShowDialog(dialog, defaultPath, &list);
+  if (result == Chosen) *outPath = TakeOnlyPath(&list);
+  return result;
+}
+
+DialogResult ShowMultiple(PortalDialog* dialog, const char* defaultPath,
+                          PathSet* outPaths) {
+  PathSetHandle list{};
+  DialogResult result = ShowDialog(dialog, defaultPath, &list);
+  if (result == Chosen) result = DeliverSet(&list, outPaths);
+  return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Start-up, errors and memory.
+
+// Nothing to start per thread: each dialog makes its own bus connection.
+DialogResult PKR_Init(void) { return Chosen; }
+
+void PKR_Quit(void) {}
+
+const char* PKR_GetError(void) { return t_lastError; }
+
+void PKRi_SetError(const char* message) { t_lastError = message; }
+
+void* PKRi_Malloc(size_t size) {
+  void* block = malloc(size);
+  if (block == nullptr) PKRi_SetError(msg::kOutOfMemory);
+  return block;
+}
+
+void PKRi_Free(void* block) { free(block); }
+
+char* PKRi_CopyBytes(const char* bytes, size_t length) {
+  char* copy = static_cast<char*>(PKRi_Malloc(length + 1));
+  if (copy == nullptr) return nullptr;
+  memcpy(copy, bytes, length);
+  copy[length] = '\0';
+  return copy;
+}
+
+void PKR_FreePath(char* path) { PKRi_Free(path); }
+
+void PKRi_FreePathList(PathSetHandle* list) {
+  for (uint32_t i = 0; i < list->count; ++i) PKRi_Free(list->paths[i]);
+  if (list->paths != nullptr) PKRi_Free(list->paths);
+  *list = PathSetHandle{};
+}
+
+// ---------------------------------------------------------------------------
+// The dialogs.
+
+DialogResult PKR_ShowOpenFile(char** outPath, const OpenFileOptions* options) {
+  PortalDialog dialog = OpenDialog(*options, false);
+  return ShowSingle(&dialog, options->defaultPath, outPath);
+}
+
+DialogResult PKR_ShowOpenFiles(PathSet* outPaths,
+                               const OpenFileOptions* options) {
+  PortalDialog dialog = OpenDialog(*options, true);
+  return ShowMultiple(&dialog, options->defaultPath, outPaths);
+}
+
+DialogResult PKR_ShowSaveFile(char** outPath, const SaveFileOptions* options) {
+  PortalDialog dialog{};
+  dialog.method = kSaveFile;
+  dialog.filterList = options->filterList;
+  dialog.filterCount = options->filterCount;
+  dialog.name = options->defaultName;
+  dialog.title = options->title;
+  dialog.acceptLabel = options->acceptLabel;
+  dialog.parentWindow = options->parentWindow;
+  return ShowSingle(&dialog, options->defaultPath, outPath);
+}
+
+DialogResult PKR_ShowPickFolder(char** outPath, const FolderOptions* options) {
+  PortalDialog dialog = FolderDialog(*options, false);
+  return ShowSingle(&dialog, options->defaultPath, outPath);
+}
+
+DialogResult PKR_ShowPickFolders(PathSet* outPaths,
+                                 const FolderOptions* options) {
+  PortalDialog dialog = FolderDialog(*options, true);
+  return ShowMultiple(&dialog, options->defaultPath, outPaths);
+}
+
+// ---------------------------------------------------------------------------
+// Path sets.
+
+DialogResult PKR_PathSetCount(PathSet pathSet, uint32_t* outCount) {
+  *outCount = pathSet->count;
+  return Chosen;
+}
+
+DialogResult PKR_PathSetPathAt(PathSet pathSet, uint32_t index,
+                               char** outPath) {
+  if (index >= pathSet->count) {
+    PKRi_SetError(msg::kResponseUnreadable);
+    return Failed;
+  }
+  const char* path = pathSet->paths[index];
+  char* copy = PKRi_CopyBytes(path, strlen(path));
+  if (copy == nullptr) return Failed;
+  *outPath = copy;
+  return Chosen;
+}
+
+void PKR_PathSetRelease(PathSet pathSet) {
+  PKRi_FreePathList(pathSet);
+  PKRi_Free(pathSet);
+}

@@ -1,0 +1,95 @@
+'use strict';
+// The test side of our stand-in portal (test/linux/fake-portal): starts it
+// on a session's bus, sends it commands and hands out the events it reports,
+// each awaited as it comes.
+
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const readline = require('node:readline');
+const { ROOT } = require('./portal-session');
+
+const FAKE_PORTAL = path.join(ROOT, 'build', 'linux', 'programs',
+  'fake_portal');
+
+class FakePortal {
+  constructor(child) {
+    this._child = child;
+    this._queues = new Map();  // event name -> events not yet taken
+    this._waiters = new Map();  // event name -> resolvers
+    this._ended = new Promise((resolve) => child.once('exit', resolve));
+    readline.createInterface({ input: child.stdout }).on('line', (line) => {
+      const event = JSON.parse(line);
+      const waiters = this._waiters.get(event.event) || [];
+      if (waiters.length > 0) {
+        waiters.shift()(event);
+      } else {
+        if (!this._queues.has(event.event)) this._queues.set(event.event, []);
+        this._queues.get(event.event).push(event);
+      }
+    });
+  }
+
+  static async start(session) {
+    if (!fs.existsSync(FAKE_PORTAL)) {
+      throw new Error(`${FAKE_PORTAL} is missing: npm run build:linux`);
+    }
+    const child = spawn(FAKE_PORTAL, [], { env: session.serviceEnv,
+      stdio: ['pipe', 'pipe', 'inherit'] });
+    const portal = new FakePortal(child);
+    await portal.next('ready', { timeoutMs: 20000 });
+    return portal;
+  }
+
+  // The next event of a kind: one already reported, or the next to come.
+  // The deadline only guards against a hang.
+  next(name, { timeoutMs = 60000 } = {}) {
+    const queued = this._queues.get(name);
+    if (queued && queued.length > 0) return Promise.resolve(queued.shift());
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        const waiters = this._waiters.get(name);
+        waiters.splice(waiters.indexOf(settle), 1);
+        reject(new Error(`the stand-in portal reported no ${name} event ` +
+          `within ${timeoutMs} ms`));
+      }, timeoutMs);
+      const settle = (event) => {
+        clearTimeout(timer);
+        resolve(event);
+      };
+      if (!this._waiters.has(name)) this._waiters.set(name, []);
+      this._waiters.get(name).push(settle);
+    });
+  }
+
+  // Events of a kind already reported and not yet taken.
+  pending(name) {
+    return [...(this._queues.get(name) || [])];
+  }
+
+  send(...fields) {
+    this._child.stdin.write(`${fields.join('\t')}\n`);
+  }
+
+  // How to answer the next call (see fake_portal.cc).
+  plan(kind, ...args) {
+    this.send('plan', kind, ...args);
+  }
+
+  respond(handle, code, ...uris) {
+    this.send('respond', handle, code, ...uris);
+  }
+
+  respondRaw(handle, kind) {
+    this.send('respond-raw', handle, kind);
+  }
+
+  async end() {
+    if (this._child.exitCode === null && this._child.signalCode === null) {
+      this._child.kill('SIGKILL');
+    }
+    await this._ended;
+  }
+}
+
+module.exports = { FakePortal, FAKE_PORTAL };

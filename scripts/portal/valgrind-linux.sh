@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs the portal backend's unit tests, the closer probe's test and the
+# Linux module's tests against the stand-in portal once under valgrind's
+# memcheck. Only our own processes are checked: the bus and the stand-in
+# portal they start run as they are. Any invalid access, use of
+# uninitialised memory or definite leak fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+valgrind=(valgrind -q --error-exitcode=99 --leak-check=full
+  --show-possibly-lost=no --errors-for-leak-kinds=definite
+  --smc-check=all-non-file --trace-children=no
+  --suppressions=test/valgrind.supp)
+
+echo "== valgrind: portal backend unit tests"
+"${valgrind[@]}" build/linux/test/linux/portal_unit_tests --gtest_brief=1
+
+echo "== valgrind: the closer probe"
+# The probe is what the test spawns: run that test with the probe under
+# memcheck.
+TESSALY_CLOSER_PROBE_VALGRIND=1 node test/linux/fake/closer.test.js \
+  | grep -E '^# (tests|pass|fail)' | tr '\n' ' '
+echo
+
+for file in test/linux/fake/*.test.js; do
+  echo "== valgrind: $file"
+  # A test file run directly is its own runner, in one process.
+  "${valgrind[@]}" node "$file" | grep -E '^# (tests|pass|fail)' | tr '\n' ' '
+  echo
+done
+echo "valgrind: no errors"

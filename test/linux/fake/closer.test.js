@@ -1,0 +1,98 @@
+'use strict';
+// Closing portal dialogs from another thread with the backend alone
+// (closer_probe runs each dialog on a thread of its own, under a closer, as
+// the binding does): the request is closed from the connection that made
+// it, whether the portal has replied or not, and only that dialog ends.
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const path = require('node:path');
+const readline = require('node:readline');
+const { startSession } = require('../../../scripts/portal/portal-session');
+const { FakePortal } = require('../../../scripts/portal/fake-portal');
+const { ROOT } = require('../helpers');
+
+const PROBE = path.join(ROOT, process.env.TESSALY_LINUX_PROGRAMS ||
+  'build/linux/programs', 'closer_probe');
+
+let session;
+let portal;
+let probe;
+const results = new Map();  // id -> resolver or result
+let probeExited;
+
+function resultOf(id) {
+  const known = results.get(id);
+  if (known && !(known instanceof Function)) return Promise.resolve(known);
+  return new Promise((resolve) => results.set(id, resolve));
+}
+
+before(async () => {
+  session = await startSession({ name: 'closer' });
+  portal = await FakePortal.start(session);
+  // scripts/portal/valgrind-linux.sh runs the probe under memcheck; its
+  // errors fail the probe's exit code, which the last case checks.
+  const [command, args] = process.env.TESSALY_CLOSER_PROBE_VALGRIND ?
+    ['valgrind', ['-q', '--error-exitcode=99', '--leak-check=full',
+      '--show-possibly-lost=no', '--errors-for-leak-kinds=definite', PROBE]] :
+    [PROBE, []];
+  probe = spawn(command, args, { env: session.env,
+    stdio: ['pipe', 'pipe', 'inherit'] });
+  probeExited = new Promise((resolve) => probe.once('exit', resolve));
+  readline.createInterface({ input: probe.stdout }).on('line', (line) => {
+    const result = JSON.parse(line);
+    const waiting = results.get(result.id);
+    results.set(result.id, result);
+    if (waiting instanceof Function) waiting(result);
+  });
+});
+
+after(async () => {
+  if (probe && probe.exitCode === null) probe.kill('SIGKILL');
+  if (portal) await portal.end();
+  if (session) await session.end();
+});
+
+const send = (line) => probe.stdin.write(`${line}\n`);
+
+test('closing a shown dialog sends Request.Close and cancels it', async () => {
+  const functions = ['pickFile', 'pickFiles', 'pickDirectory',
+    'pickDirectories', 'pickSaveFile'];
+  for (const [i, fn] of functions.entries()) {
+    for (const plan of ['handle', 'silent']) {
+      const id = `${fn}-${plan}-${i}`;
+      portal.plan(plan);
+      send(`open ${id} ${fn}`);
+      const call = await portal.next('call');
+      send(`close ${id}`);
+      assert.deepEqual(await resultOf(id), { id, result: 'Cancelled',
+        paths: [] });
+      const close = await portal.next('close');
+      assert.deepEqual([close.handle, close.sender], [call.handle, call.sender],
+        id);
+      assert.equal((await portal.next('client-gone')).name, call.sender);
+    }
+  }
+});
+
+test('closing one of several open dialogs ends that one alone', async () => {
+  const calls = {};
+  for (const id of ['a', 'b', 'c']) {
+    send(`open ${id} pickFile`);
+    const call = await portal.next('call');
+    calls[id] = call;
+  }
+  send('close b');
+  assert.equal((await resultOf('b')).result, 'Cancelled');
+  assert.equal((await portal.next('close')).sender, calls.b.sender);
+  portal.respond(calls.a.handle, 0, 'file:///tmp/a');
+  portal.respond(calls.c.handle, 0, 'file:///tmp/c');
+  assert.deepEqual((await resultOf('a')).paths, ['/tmp/a']);
+  assert.deepEqual((await resultOf('c')).paths, ['/tmp/c']);
+  // Closing a dialog that has ended does nothing.
+  send('close a');
+  send('quit');
+  assert.equal(await probeExited, 0);
+  assert.deepEqual(portal.pending('close'), []);
+});

@@ -1,0 +1,134 @@
+'use strict';
+// The failures around the portal, each with its own message: no session bus,
+// no portal on it, a portal that goes away, and no libdbus at all. Loading
+// the module never fails for any of them; only the calls do.
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const { startSession } = require('../../../scripts/portal/portal-session');
+const { FakePortal } = require('../../../scripts/portal/fake-portal');
+const { tessaly, useSession, MODULE_PATH, FUNCTIONS } = require('../helpers');
+
+const NO_BUS = 'Could not connect to the session bus.';
+const NO_PORTAL = 'The session bus has no desktop portal with a file chooser.';
+
+const CALLS = {
+  pickFile: () => tessaly.pickFile([{ name: 'Text', extensions: 'txt' }]),
+  pickFiles: () => tessaly.pickFiles([]),
+  pickDirectory: () => tessaly.pickDirectory('/tmp', 'Title'),
+  pickDirectories: () => tessaly.pickDirectories(),
+  pickSaveFile: () => tessaly.pickSaveFile([], '/tmp', 'a.txt'),
+};
+
+async function rejectsEach(message) {
+  for (const name of FUNCTIONS) {
+    await assert.rejects(CALLS[name](), { message }, name);
+  }
+}
+
+let bare;  // a bus with nothing on it
+before(async () => {
+  bare = await startSession({ name: 'bare' });
+});
+after(async () => {
+  useSession(null);
+  if (bare) await bare.end();
+});
+
+test('without a session bus every call fails with its message', async () => {
+  const cases = [
+    {},
+    { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/tessaly-bus' },
+    { DBUS_SESSION_BUS_ADDRESS: 'not an address' },
+    // The user's bus socket is looked for, and not found.
+    { XDG_RUNTIME_DIR: bare.dir },
+  ];
+  for (const env of cases) {
+    useSession({ env });
+    await rejectsEach(NO_BUS);
+  }
+});
+
+test('a bus without a portal fails every call with its message', async () => {
+  useSession(bare);
+  await rejectsEach(NO_PORTAL);
+});
+
+test('a portal that goes away while its dialog is open fails the call',
+  async () => {
+    const session = await startSession({ name: 'gone' });
+    const portal = await FakePortal.start(session);
+    try {
+      useSession(session);
+      const settled = assert.rejects(tessaly.pickFiles([]), {
+        message: 'The desktop portal went away before it answered.' });
+      await portal.next('call');
+      portal.send('release');
+      await settled;
+    } finally {
+      await portal.end();
+      await session.end();
+    }
+  });
+
+test('the bus going away while a dialog is open fails the call', async () => {
+  const session = await startSession({ name: 'lost' });
+  const portal = await FakePortal.start(session);
+  try {
+    useSession(session);
+    const settled = assert.rejects(tessaly.pickDirectory(), {
+      message: 'The connection to the session bus was lost.' });
+    await portal.next('call');
+    process.kill(session.busPid, 'SIGKILL');  // The bus alone, portal kept.
+    await settled;
+  } finally {
+    await portal.end();
+    await session.end();
+  }
+});
+
+// A child node: loads the module, reports its functions and what each call
+// settles with.
+function runChild(env) {
+  const script = `
+const t = require(${JSON.stringify(MODULE_PATH)});
+const names = Object.keys(t);
+Promise.allSettled(names.map((n) => t[n](n.startsWith('pickDirector') ?
+  undefined : []))).then((outcomes) => console.log(JSON.stringify({ names,
+  outcomes: outcomes.map((o) => o.status === 'rejected' ? o.reason.message :
+    o.value) })));`;
+  const result = spawnSync(process.execPath, ['-e', script], { env,
+    encoding: 'utf8', timeout: 60000 });
+  assert.equal(result.status, 0, result.stderr);
+  return JSON.parse(result.stdout);
+}
+
+function envWithoutSession() {
+  const env = { ...process.env };
+  for (const key of ['DBUS_SESSION_BUS_ADDRESS', 'XDG_RUNTIME_DIR', 'DISPLAY',
+    'WAYLAND_DISPLAY']) {
+    delete env[key];
+  }
+  return env;
+}
+
+test('on a machine without a session bus the module loads and its calls fail',
+  () => {
+    const { names, outcomes } = runChild(envWithoutSession());
+    assert.deepEqual(names, FUNCTIONS);
+    assert.deepEqual(outcomes, FUNCTIONS.map(() => NO_BUS));
+  });
+
+test('without libdbus the module loads and its calls fail', () => {
+  // A library of that name that cannot be loaded comes first in the search.
+  const dir = fs.mkdtempSync(path.join(bare.dir, 'no-libdbus-'));
+  fs.writeFileSync(path.join(dir, 'libdbus-1.so.3'), '');
+  const env = { ...bare.env, LD_LIBRARY_PATH: dir };
+  const { names, outcomes } = runChild(env);
+  assert.deepEqual(names, FUNCTIONS);
+  assert.deepEqual(outcomes, FUNCTIONS.map(() =>
+    'Could not load the D-Bus library libdbus-1.so.3.'));
+});

@@ -1,0 +1,155 @@
+'use strict';
+// The lifecycle on Linux: an aborted call closes its portal request from the
+// connection that made it, process.exit() and a Worker's end close every
+// request still open, and `owner` reaches the portal as its parent window.
+// These need the binding's options object (`signal`, `owner`); a build
+// whose binding does not read it yet skips them, saying so.
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const { Worker } = require('node:worker_threads');
+const { startSession } = require('../../../scripts/portal/portal-session');
+const { FakePortal } = require('../../../scripts/portal/fake-portal');
+const {
+  tessaly, useSession, callWithOptions, bindingHasOptions, MODULE_PATH,
+  FUNCTIONS,
+} = require('../helpers');
+
+let session;
+let portal;
+let skip = false;
+
+before(async () => {
+  if (!(await bindingHasOptions())) {
+    skip = 'the binding does not read the options object (signal, owner) yet';
+  }
+  session = await startSession({ name: 'lifecycle' });
+  portal = await FakePortal.start(session);
+  useSession(session);
+});
+
+after(async () => {
+  if (portal) await portal.end();
+  if (session) await session.end();
+});
+
+function assertAbortError(error, reason) {
+  assert.equal(error.name, 'AbortError');
+  assert.equal(error.code, 'ABORT_ERR');
+  assert.equal(error.cause, reason);
+}
+
+test('abort while the dialog is shown closes its request', async (t) => {
+  if (skip) return t.skip(skip);
+  for (const name of FUNCTIONS) {
+    for (const plan of ['handle', 'silent']) {
+      portal.plan(plan);
+      const controller = new AbortController();
+      const promise = callWithOptions(name, { signal: controller.signal });
+      const call = await portal.next('call');
+      const reason = new Error(`stop ${name}`);
+      controller.abort(reason);
+      await assert.rejects(promise, (error) => {
+        assertAbortError(error, reason);
+        return true;
+      });
+      // Request.Close on the request's path, from the call's connection;
+      // for a portal that never replied, on the path it would have made.
+      const close = await portal.next('close');
+      assert.equal(close.handle, call.handle, `${name} ${plan}`);
+      assert.equal(close.sender, call.sender, `${name} ${plan}`);
+      assert.equal((await portal.next('client-gone')).name, call.sender);
+    }
+  }
+});
+
+test('a signal aborted before the call asks nothing of the portal',
+  async (t) => {
+    if (skip) return t.skip(skip);
+    for (const name of FUNCTIONS) {
+      const reason = new Error('early');
+      await assert.rejects(callWithOptions(name,
+        { signal: AbortSignal.abort(reason) }), (error) => {
+        assertAbortError(error, reason);
+        return true;
+      });
+    }
+    // The next call is the first the portal sees.
+    portal.plan('answer', '1');
+    assert.equal(await tessaly.pickFile([]), null);
+    await portal.next('call');
+    assert.deepEqual(portal.pending('call'), []);
+    await portal.next('client-gone');
+  });
+
+test('a choice made before the abort stands', async (t) => {
+  if (skip) return t.skip(skip);
+  portal.plan('answer', '0', 'file:///kept');
+  const controller = new AbortController();
+  const value = await callWithOptions('pickFile', { signal: controller.signal });
+  controller.abort();
+  assert.equal(value, '/kept');
+  await portal.next('call');
+  await portal.next('client-gone');
+});
+
+test('owner reaches the portal as an X11 parent window', async (t) => {
+  if (skip) return t.skip(skip);
+  const xid = Buffer.alloc(8);
+  xid.writeBigUInt64LE(0x3a00007n);
+  const cases = [[xid, 'x11:3a00007'], [0x1c00042n, 'x11:1c00042']];
+  for (const [owner, parent] of cases) {
+    for (const name of FUNCTIONS) {
+      portal.plan('answer', '1');
+      assert.equal(await callWithOptions(name, { owner }), null);
+      const call = await portal.next('call');
+      assert.equal(call.parent, parent, name);
+      await portal.next('client-gone');
+    }
+  }
+});
+
+test('process.exit() with portal dialogs open ends the process promptly',
+  async (t) => {
+    if (skip) return t.skip(skip);
+    const script = `
+const t = require(${JSON.stringify(MODULE_PATH)});
+t.pickFile([]); t.pickDirectory(); t.pickSaveFile([]);
+process.stdin.once('data', () => process.exit(7));`;
+    portal.plan('handle');
+    portal.plan('silent');
+    portal.plan('handle');
+    const child = spawn(process.execPath, ['-e', script],
+      { env: session.env, stdio: ['pipe', 'inherit', 'inherit'] });
+    const exited = new Promise((resolve) => child.once('exit',
+      (code, signal) => resolve({ code, signal })));
+    try {
+      const calls = [];
+      for (let i = 0; i < 3; i++) calls.push(await portal.next('call'));
+      child.stdin.write('exit\n');
+      assert.deepEqual(await exited, { code: 7, signal: null });
+      const closed = [];
+      for (let i = 0; i < 3; i++) closed.push((await portal.next('close')).handle);
+      assert.deepEqual(closed.sort(), calls.map((c) => c.handle).sort());
+    } finally {
+      if (child.exitCode === null) child.kill('SIGKILL');
+    }
+  });
+
+test('a Worker that ends closes the requests it left open', async (t) => {
+  if (skip) return t.skip(skip);
+  const worker = new Worker(`
+const t = require(${JSON.stringify(MODULE_PATH)});
+t.pickFiles([]); t.pickDirectories();
+require('node:worker_threads').parentPort.postMessage('asked');`,
+  { eval: true, env: session.env });
+  const calls = [await portal.next('call'), await portal.next('call')];
+  await worker.terminate();
+  const closed = [(await portal.next('close')).handle,
+    (await portal.next('close')).handle];
+  assert.deepEqual(closed.sort(), calls.map((c) => c.handle).sort());
+  // The main thread's calls still work.
+  portal.plan('answer', '0', 'file:///after');
+  assert.equal(await tessaly.pickFile([]), '/after');
+});

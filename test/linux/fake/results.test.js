@@ -1,0 +1,189 @@
+'use strict';
+// How the portal's answers settle the promises: chosen paths, cancels, and
+// every failure with its own message. Each case ends with the call's bus
+// connection gone, as the stand-in portal sees it: nothing is left open.
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { startSession } = require('../../../scripts/portal/portal-session');
+const { FakePortal } = require('../../../scripts/portal/fake-portal');
+const { tessaly, useSession } = require('../helpers');
+
+const UNREADABLE = "Could not read the desktop portal's response.";
+const NOT_LOCAL = 'The desktop portal returned a location that is not a ' +
+  'local file.';
+
+let session;
+let portal;
+
+before(async () => {
+  session = await startSession({ name: 'results' });
+  portal = await FakePortal.start(session);
+  useSession(session);
+});
+
+after(async () => {
+  if (portal) await portal.end();
+  if (session) await session.end();
+});
+
+// Settles a call through the stand-in: `answer(call)` answers the call the
+// portal received; resolves with { value } or { error } and checks that the
+// call's connection left the bus.
+async function settle(start, answer) {
+  const promise = start();
+  const call = await portal.next('call');
+  await answer(call);
+  let outcome;
+  try {
+    outcome = { value: await promise };
+  } catch (error) {
+    outcome = { error };
+  }
+  const gone = await portal.next('client-gone');
+  assert.equal(gone.name, call.sender, 'the call closed its own connection');
+  return outcome;
+}
+
+const respondWith = (code, ...uris) => (call) =>
+  portal.respond(call.handle, code, ...uris);
+
+test('chosen URIs become paths, percent escapes decoded, in their order',
+  async () => {
+    const cases = [
+      [() => tessaly.pickFile([]), ['file:///tmp/my%20caf%C3%A9.png'],
+        '/tmp/my café.png'],
+      [() => tessaly.pickSaveFile([]), ['file://localhost/srv/100%25.txt'],
+        '/srv/100%.txt'],
+      [() => tessaly.pickDirectory(), ['file:///home/ana/Fotos%20%C3%A9t%C3%A9'],
+        '/home/ana/Fotos été'],
+      [() => tessaly.pickFiles([]), ['file:///b', 'file:///a', 'file:///c%23'],
+        ['/b', '/a', '/c#']],
+      [() => tessaly.pickDirectories(), ['file:///x/y'], ['/x/y']],
+      // A choice of nothing is an empty list; cancel alone is null.
+      [() => tessaly.pickFiles([]), [], []],
+      [() => tessaly.pickDirectories(), [], []],
+    ];
+    for (const [start, uris, expected] of cases) {
+      const { value, error } = await settle(start, respondWith(0, ...uris));
+      assert.equal(error, undefined);
+      assert.deepEqual(value, expected);
+    }
+  });
+
+test('both of the portal\'s non-success codes are a cancel; others fail',
+  async () => {
+    for (const code of [1, 2]) {
+      for (const start of [() => tessaly.pickFile([]),
+        () => tessaly.pickFiles([]), () => tessaly.pickSaveFile([])]) {
+        const { value } = await settle(start, respondWith(code,
+          'file:///ignored'));
+        assert.equal(value, null, `code ${code}`);
+      }
+    }
+    const { error } = await settle(() => tessaly.pickFile([]),
+      respondWith(3, 'file:///tmp/a'));
+    assert.equal(error.message, UNREADABLE);
+  });
+
+test('a location that is no local file fails with its own message',
+  async () => {
+    for (const uris of [['https://example.org/a.png'],
+      ['file://server/share/a.png'], ['file:///ok', 'smb://host/b'],
+      ['file:///tmp/a.png?version=2']]) {
+      const start = uris.length > 1 ? () => tessaly.pickFiles([]) :
+        () => tessaly.pickFile([]);
+      const { error } = await settle(start, respondWith(0, ...uris));
+      assert.equal(error.message, NOT_LOCAL, uris.join(' '));
+    }
+  });
+
+test('a response that cannot be read fails with its own message', async () => {
+  const cases = [
+    ['raw', 'no-uris'], ['raw', 'uris-not-strings'], ['raw', 'uris-not-array'],
+    ['raw', 'code-only'], ['raw', 'code-string'],
+    // A single choice must hold exactly one path.
+    ['uris'], ['uris', 'file:///a', 'file:///b'],
+    ['uris', 'file:///broken%2'], ['uris', 'file:///nul%00'],
+  ];
+  for (const [kind, ...rest] of cases) {
+    const { error } = await settle(() => tessaly.pickFile([]), (call) => {
+      if (kind === 'raw') portal.respondRaw(call.handle, rest[0]);
+      else portal.respond(call.handle, 0, ...rest);
+    });
+    assert.equal(error?.message, UNREADABLE, `${kind} ${rest.join(' ')}`);
+  }
+});
+
+test('the portal\'s refusals fail with the message of their kind',
+  async () => {
+    const cases = [
+      ['org.freedesktop.DBus.Error.AccessDenied', 'The desktop portal ' +
+        'refused the request.'],
+      ['org.freedesktop.DBus.Error.InvalidArgs', 'The desktop portal ' +
+        'refused the request.'],
+      ['org.example.Portal.Error.Whatever', 'The desktop portal refused the ' +
+        'request.'],
+      ['org.freedesktop.DBus.Error.UnknownMethod', 'The session bus has no ' +
+        'desktop portal with a file chooser.'],
+      ['org.freedesktop.DBus.Error.UnknownInterface', 'The session bus has ' +
+        'no desktop portal with a file chooser.'],
+    ];
+    for (const [name, message] of cases) {
+      portal.plan('error', name, 'no');
+      const { error } = await settle(() => tessaly.pickDirectory(), () => {});
+      assert.equal(error.message, message, name);
+    }
+    portal.plan('bad-reply');
+    const { error } = await settle(() => tessaly.pickFile([]), () => {});
+    assert.equal(error.message, UNREADABLE);
+  });
+
+test('a portal that names a request path of its own is followed there',
+  async () => {
+    portal.plan('other-handle');
+    const { value } = await settle(() => tessaly.pickFile([]), (call) => {
+      assert.match(call.handle, /\/other\/h\d+$/);
+      portal.respond(call.handle, 0, 'file:///followed');
+    });
+    assert.equal(value, '/followed');
+  });
+
+test('an answer on another request\'s path is not taken for this one',
+  async () => {
+    const promise = tessaly.pickFile([]);
+    const call = await portal.next('call');
+    portal.respond(`${call.handle}x`, 0, 'file:///wrong');
+    portal.respond(call.handle, 0, 'file:///right');
+    assert.equal(await promise, '/right');
+    await portal.next('client-gone');
+  });
+
+test('dialogs open at once each settle with their own answer', async () => {
+  // Each call and how to tell its request among those the portal got.
+  const calls = [
+    [() => tessaly.pickFile([]), (c) => c.method === 'OpenFile' &&
+      !c.options.multiple && !c.options.directory],
+    [() => tessaly.pickFiles([]), (c) => c.method === 'OpenFile' &&
+      c.options.multiple === true],
+    [() => tessaly.pickDirectory(), (c) => c.options.directory === true],
+    [() => tessaly.pickSaveFile([]), (c) => c.method === 'SaveFile'],
+  ];
+  const promises = calls.map(([start]) => start());
+  const asked = [];
+  for (let i = 0; i < calls.length; i++) asked.push(await portal.next('call'));
+  assert.equal(new Set(asked.map((call) => call.sender)).size, calls.length,
+    'one connection per dialog');
+  // Answered in the reverse order of their arrival, each with its own path.
+  for (const call of [...asked].reverse()) {
+    portal.respond(call.handle, 0, `file://${call.handle}`);
+  }
+  const results = await Promise.all(promises);
+  calls.forEach(([, isIts], i) => {
+    const own = asked.filter(isIts);
+    assert.equal(own.length, 1, `call ${i} asked once`);
+    const path = Array.isArray(results[i]) ? results[i][0] : results[i];
+    assert.equal(path, own[0].handle, `call ${i}`);
+  });
+  for (let i = 0; i < calls.length; i++) await portal.next('client-gone');
+});

@@ -1,0 +1,164 @@
+'use strict';
+// The Linux module against the real desktop portal (xdg-desktop-portal with
+// its GTK backend) on a private bus and a private Xvfb, each dialog answered
+// like a user with xdotool. Every scenario waits for the dialog's window and
+// for the promise; the deadlines only guard against a hang.
+//
+// Several files or folders in one choice are not picked here: the GTK list's
+// selection could not be driven reliably from the keyboard (the stand-in
+// portal's tests cover several URIs in one answer).
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { startSession } = require('../../../scripts/portal/portal-session');
+const { GtkUser } = require('../../../scripts/portal/gtk-user');
+const {
+  tessaly, useSession, callWithOptions, bindingHasOptions,
+} = require('../helpers');
+
+let session;
+let user;
+let files;
+let hasOptions;
+let scenario = 0;
+
+before(async () => {
+  hasOptions = await bindingHasOptions();
+  session = await startSession({ services: 'portal', display: true,
+    name: 'portal' });
+  useSession(session);
+  user = new GtkUser(session);
+  files = path.join(session.dir, 'files é');
+  for (const dir of ['Fotos été', 'two words', 'saves']) {
+    fs.mkdirSync(path.join(files, dir), { recursive: true });
+  }
+  for (const file of ['my café.png', 'notes.txt', 'saves/exists.txt']) {
+    fs.writeFileSync(path.join(files, file), `${file}\n`);
+  }
+});
+
+after(async () => {
+  useSession(null);
+  if (session) await session.end();
+});
+
+// A unique title per scenario, so that a window is never taken for another.
+const title = (what) => `${what} #${++scenario}`;
+
+// Starts a call, waits for its dialog, answers it; resolves with the value.
+async function answered(start, answer, what) {
+  const name = title(what);
+  const promise = start(name);
+  promise.catch(() => {});  // Awaited below; a failed answer must not crash.
+  const id = await user.waitForDialog(name);
+  await answer(id);
+  const value = await promise;
+  await user.waitUntilGone(name);
+  return value;
+}
+
+test('one file, several files (one chosen), one folder, several folders ' +
+  '(one chosen), with spaces and non-ASCII names', async () => {
+  const photo = path.join(files, 'my café.png');
+  const folder = path.join(files, 'Fotos été');
+  const images = [{ name: 'Images', extensions: 'png,jpg' }];
+  assert.equal(await answered((t) => tessaly.pickFile(images, undefined, t),
+    (id) => user.choosePath(id, photo), 'one file'), photo);
+  assert.deepEqual(await answered((t) => tessaly.pickFiles([], undefined, t,
+    'Take these'), (id) => user.choosePath(id, path.join(files, 'notes.txt')),
+  'files'), [path.join(files, 'notes.txt')]);
+  assert.equal(await answered((t) => tessaly.pickDirectory(undefined, t),
+    (id) => user.choosePath(id, folder), 'one folder'), folder);
+  assert.deepEqual(await answered((t) => tessaly.pickDirectories(files, t),
+    (id) => user.choosePath(id, path.join(files, 'two words')), 'folders'),
+  [path.join(files, 'two words')]);
+});
+
+test('save: the default folder and name, a typed name, and replacing a file',
+  async () => {
+    const saves = path.join(files, 'saves');
+    assert.equal(await answered((t) => tessaly.pickSaveFile([], saves,
+      'report 1.csv', t), (id) => user.accept(id), 'save as is'),
+    path.join(saves, 'report 1.csv'));
+    assert.equal(await answered((t) => tessaly.pickSaveFile(
+      [{ name: 'Text', extensions: 'txt' }], saves, 'draft', t),
+    (id) => user.typeSaveName(id, 'naïve résumé.txt'), 'save typed'),
+    path.join(saves, 'naïve résumé.txt'));
+    // The portal asks before replacing the exact path confirmed; a name typed
+    // without an extension comes back as it was typed.
+    assert.equal(await answered((t) => tessaly.pickSaveFile(
+      [{ name: 'Text', extensions: 'txt' }], saves, 'exists.txt', t),
+    async (id) => {
+      await user.accept(id);
+      await user.accept(await user.waitForQuestion(id));
+    }, 'save over'), path.join(saves, 'exists.txt'));
+    assert.equal(await answered((t) => tessaly.pickSaveFile(
+      [{ name: 'Text', extensions: 'txt' }], saves, 'no extension', t),
+    (id) => user.accept(id), 'save bare'), path.join(saves, 'no extension'));
+  });
+
+test('Escape and the Cancel button both fulfil with null', async () => {
+  const starts = [
+    (t) => tessaly.pickFile([], undefined, t),
+    (t) => tessaly.pickFiles([], undefined, t),
+    (t) => tessaly.pickDirectory(undefined, t),
+    (t) => tessaly.pickDirectories(undefined, t),
+    (t) => tessaly.pickSaveFile([], undefined, 'x.txt', t),
+  ];
+  for (const start of starts) {
+    for (const button of [false, true]) {
+      assert.equal(await answered(start, (id) => user.cancel(id, { button }),
+        button ? 'cancel button' : 'escape'), null);
+    }
+  }
+});
+
+test('two dialogs open at once each settle with their own answer',
+  async () => {
+    const first = title('first of two');
+    const second = title('second of two');
+    // The second opens once the first is shown, so that the keyboard goes
+    // to the one shown last; both stay open until answered.
+    const a = tessaly.pickFile([], undefined, first);
+    const idA = await user.waitForDialog(first);
+    const b = tessaly.pickDirectory(undefined, second);
+    const idB = await user.waitForDialog(second);
+    assert.deepEqual(await user.waitForDialogs(first, 1), [idA]);
+    // Answered in the reverse order of opening.
+    await user.choosePath(idB, path.join(files, 'two words'));
+    assert.equal(await b, path.join(files, 'two words'));
+    await user.choosePath(idA, path.join(files, 'notes.txt'));
+    assert.equal(await a, path.join(files, 'notes.txt'));
+  });
+
+test('abort closes the shown dialog', async (t) => {
+  if (!hasOptions) {
+    return t.skip('the binding does not read the options object yet');
+  }
+  const name = title('aborted');
+  const controller = new AbortController();
+  const promise = callWithOptions('pickFile', { signal: controller.signal },
+    [[], undefined, name]);
+  await user.waitForDialog(name);
+  controller.abort();
+  await assert.rejects(promise, { name: 'AbortError' });
+  await user.waitUntilGone(name);
+});
+
+test('a dialog whose window is closed without an answer ends on abort',
+  async (t) => {
+    if (!hasOptions) {
+      return t.skip('the binding does not read the options object yet');
+    }
+    const name = title('closed window');
+    const controller = new AbortController();
+    const promise = callWithOptions('pickDirectory',
+      { signal: controller.signal }, [undefined, name]);
+    const id = await user.waitForDialog(name);
+    await user.xdo.xdotool('windowclose', id);
+    await user.waitUntilGone(name);
+    controller.abort();
+    await assert.rejects(promise, { name: 'AbortError' });
+  });
