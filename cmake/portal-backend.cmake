@@ -52,9 +52,11 @@ function(tessaly_portal_module target)
   if(NOT TESSALY_SANITIZE)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
-  # dlopen's library on C libraries before 2.34 (see pkr_portal_glibc.h).
+  # dlopen's and pthread_create's libraries on C libraries before 2.34 (see
+  # pkr_portal_glibc.h).
   target_link_options(${target} PRIVATE
-    -Wl,--push-state,--no-as-needed -l:libdl.so.2 -Wl,--pop-state)
+    -Wl,--push-state,--no-as-needed -l:libdl.so.2 -l:libpthread.so.0
+    -Wl,--pop-state)
   if(CMAKE_BUILD_TYPE STREQUAL "Release")
     target_link_options(${target} PRIVATE -s)
   endif()

@@ -33,7 +33,7 @@ scripts/valgrind-suites.sh
 step "fuzz: a short run of each target"
 scripts/fuzz.sh short
 
-step "module: the Windows module's exports, imports and delay-loading"
+step "module: the Windows module's exports, imports and delay-loading; the Linux module's exports, libraries and C library floor"
 node --test test/module/
 
 step "e2e: the Windows module in Windows node.exe under Wine"

@@ -120,8 +120,15 @@ process.stdin.once('data', () => process.exit(7));`;
     portal.plan('handle');
     portal.plan('silent');
     portal.plan('handle');
+    // A process that exits with calls open leaves them, as the runtime
+    // leaves its own state: the portal's closes, not the leak checker, tell
+    // what matters here.
+    const env = { ...session.env };
+    if (env.ASAN_OPTIONS !== undefined) {
+      env.ASAN_OPTIONS = `${env.ASAN_OPTIONS}:detect_leaks=0`;
+    }
     const child = spawn(process.execPath, ['-e', script],
-      { env: session.env, stdio: ['pipe', 'inherit', 'inherit'] });
+      { env, stdio: ['pipe', 'inherit', 'inherit'] });
     const exited = new Promise((resolve) => child.once('exit',
       (code, signal) => resolve({ code, signal })));
     try {
