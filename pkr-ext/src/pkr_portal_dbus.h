@@ -29,6 +29,7 @@
   X(dbus_connection_unref)                  \
   X(dbus_message_new_method_call)           \
   X(dbus_message_set_no_reply)              \
+  X(dbus_message_ref)                       \
   X(dbus_message_unref)                     \
   X(dbus_message_get_type)                  \
   X(dbus_message_get_reply_serial)          \

@@ -72,6 +72,9 @@ class Conversation {
   explicit Conversation(const PortalDbus& dbus) : dbus_(dbus) {}
 
   ~Conversation() {
+    for (DBusMessage*& early : early_) {
+      if (early != nullptr) dbus_.dbus_message_unref(early);
+    }
     if (connection_ != nullptr) {
       dbus_.dbus_connection_close(connection_);
       dbus_.dbus_connection_unref(connection_);
@@ -106,10 +109,10 @@ class Conversation {
     const char* unique = dbus_.dbus_bus_get_unique_name(connection_);
     if (unique == nullptr) return Fail(msg::kNoSessionBus);
     if (!PKRi_AppendHandleToken(&token_) ||
-        !PKRi_AppendRequestPath(&handle_, unique, token_.data) ||
-        !AddResponseMatch(handle_.data)) {
+        !PKRi_AppendRequestPath(&handle_, unique, token_.data)) {
       return Failed;
     }
+    AddMatch(kResponseRule);
     AddMatch(kPortalOwnerRule);
     DBusMessage* call = PKRi_NewPortalCall(dbus_, dialog, token_.data);
     if (call == nullptr) return Failed;
@@ -159,24 +162,27 @@ class Conversation {
       "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
       "arg0='org.freedesktop.portal.Desktop'";
 
+  // Every Response of the portal's, whatever its path: a portal older than
+  // 0.9 names the path only in its reply, and its answer may come before
+  // this connection could ask for that path alone. The answers are told
+  // apart by their path (see Handle).
+  static constexpr char kResponseRule[] =
+      "type='signal',sender='org.freedesktop.portal.Desktop',"
+      "interface='org.freedesktop.portal.Request',member='Response'";
+
   // Match rules go out without waiting for the bus's reply; the bus handles
   // them before the call that follows on the same connection.
   void AddMatch(const char* rule) {
     dbus_.dbus_bus_add_match(connection_, rule, nullptr);
   }
 
-  bool AddResponseMatch(const char* path) {
-    PortalText rule{};
-    bool ok = PKRi_TextAppendString(
-                  &rule,
-                  "type='signal',sender='org.freedesktop.portal.Desktop',"
-                  "interface='org.freedesktop.portal.Request',"
-                  "member='Response',path='") &&
-              PKRi_TextAppendString(&rule, path) &&
-              PKRi_TextAppendChar(&rule, '\'');
-    if (ok) AddMatch(rule.data);
-    PKRi_TextFree(&rule);
-    return ok;
+  // Keeps a Response on another path that came before the call's reply: the
+  // reply may yet name that path. The oldest goes when there is no room.
+  void KeepEarly(DBusMessage* message) {
+    DBusMessage*& slot = early_[nextEarly_];
+    if (slot != nullptr) dbus_.dbus_message_unref(slot);
+    slot = dbus_.dbus_message_ref(message);
+    nextEarly_ = (nextEarly_ + 1) % kEarlyResponses;
   }
 
   // One message: true when it decides the outcome, in *result.
@@ -185,7 +191,7 @@ class Conversation {
     int type = dbus_.dbus_message_get_type(message);
     bool ours = dbus_.dbus_message_get_reply_serial(message) == serial_;
     if (type == DBUS_MESSAGE_TYPE_METHOD_RETURN && ours) {
-      return HandleReply(message, result);
+      return HandleReply(message, single, out, result);
     }
     if (type == DBUS_MESSAGE_TYPE_ERROR && ours) {
       const char* name = dbus_.dbus_message_get_error_name(message);
@@ -196,9 +202,12 @@ class Conversation {
     }
     if (dbus_.dbus_message_is_signal(message, kRequestInterface, "Response")) {
       const char* path = dbus_.dbus_message_get_path(message);
-      if (path == nullptr || strcmp(path, handle_.data) != 0) return false;
-      *result = PKRi_ReadResponse(dbus_, message, single, out);
-      return true;
+      if (path != nullptr && strcmp(path, handle_.data) == 0) {
+        *result = PKRi_ReadResponse(dbus_, message, single, out);
+        return true;
+      }
+      if (!replied_) KeepEarly(message);
+      return false;
     }
     if (dbus_.dbus_message_is_signal(message, DBUS_INTERFACE_DBUS,
                                      "NameOwnerChanged")) {
@@ -213,8 +222,10 @@ class Conversation {
   }
 
   // The call's reply names the Request object. A portal older than 0.9
-  // chooses a path of its own: the wait then follows that one.
-  bool HandleReply(DBusMessage* reply, DialogResult* result) {
+  // chooses a path of its own: the wait then follows that one, starting
+  // with an answer on it that came before the reply.
+  bool HandleReply(DBusMessage* reply, bool single, PathSetHandle* out,
+                   DialogResult* result) {
     replied_ = true;
     if (!dbus_.dbus_message_has_signature(reply,
                                           DBUS_TYPE_OBJECT_PATH_AS_STRING)) {
@@ -227,14 +238,21 @@ class Conversation {
     dbus_.dbus_message_iter_get_basic(&args, &path);
     if (strcmp(path, handle_.data) == 0) return false;
     PortalText other{};
-    if (!PKRi_TextAppendString(&other, path) || !AddResponseMatch(other.data)) {
+    if (!PKRi_TextAppendString(&other, path)) {
       PKRi_TextFree(&other);
       *result = Failed;
       return true;
     }
     PKRi_TextFree(&handle_);
     handle_ = other;
-    dbus_.dbus_connection_flush(connection_);
+    for (DBusMessage* early : early_) {
+      const char* earlyPath =
+          early == nullptr ? nullptr : dbus_.dbus_message_get_path(early);
+      if (earlyPath != nullptr && strcmp(earlyPath, handle_.data) == 0) {
+        *result = PKRi_ReadResponse(dbus_, early, single, out);
+        return true;
+      }
+    }
     return false;
   }
 
@@ -277,6 +295,9 @@ class Conversation {
   PortalText handle_{};
   dbus_uint32_t serial_ = 0;
   bool replied_ = false;
+  static constexpr int kEarlyResponses = 4;
+  DBusMessage* early_[kEarlyResponses] = {};
+  int nextEarly_ = 0;
 };
 
 }  // namespace

@@ -9,6 +9,9 @@
 //                         without a plan get "handle". Kinds:
 //     handle              reply with the Request path and wait for `respond`
 //     other-handle        reply with a path of its own choosing, then wait
+//     other-answer-first CODE URI...
+//                         choose a path of its own and send Response(CODE,
+//                         {uris}) on it before the reply that names it
 //     answer CODE URI...  reply, then send Response(CODE, {uris}) at once
 //     error NAME TEXT     reply with that D-Bus error
 //     bad-reply           reply with a string instead of an object path
@@ -318,7 +321,7 @@ void HandleFileChooser(DBusMessage* call, const char* method) {
     g_plans.pop_front();
   }
   const std::string& kind = plan.fields[0];
-  if (kind == "other-handle") {
+  if (kind == "other-handle" || kind == "other-answer-first") {
     handle = "/org/freedesktop/portal/desktop/request/other/h" +
              std::to_string(++g_otherHandles);
   }
@@ -328,6 +331,11 @@ void HandleFileChooser(DBusMessage* call, const char* method) {
        ",\"handle\":" + Quote(handle) + ",\"plan\":" + Quote(kind) + "}");
 
   if (kind == "handle" || kind == "other-handle") {
+    ReplyWithPath(call, handle);
+  } else if (kind == "other-answer-first" && plan.fields.size() >= 2) {
+    std::vector<std::string> uris(plan.fields.begin() + 2, plan.fields.end());
+    Respond(handle, static_cast<dbus_uint32_t>(atoi(plan.fields[1].c_str())),
+            uris);
     ReplyWithPath(call, handle);
   } else if (kind == "answer" && plan.fields.size() >= 2) {
     ReplyWithPath(call, handle);

@@ -11,6 +11,7 @@ const path = require('node:path');
 const { startSession } = require('../../../scripts/portal/portal-session');
 const { FakePortal } = require('../../../scripts/portal/fake-portal');
 const { tessaly, useSession, MODULE_PATH, FUNCTIONS } = require('../helpers');
+const { guarded } = require('../../binding/sim-wait');
 
 const NO_BUS = 'Could not connect to the session bus.';
 const NO_PORTAL = 'The session bus has no desktop portal with a file chooser.';
@@ -25,7 +26,7 @@ const CALLS = {
 
 async function rejectsEach(message) {
   for (const name of FUNCTIONS) {
-    await assert.rejects(CALLS[name](), { message }, name);
+    await guarded(name, assert.rejects(CALLS[name](), { message }, name));
   }
 }
 
@@ -67,7 +68,7 @@ test('a portal that goes away while its dialog is open fails the call',
         message: 'The desktop portal went away before it answered.' });
       await portal.next('call');
       portal.send('release');
-      await settled;
+      await guarded('the call to settle', settled);
     } finally {
       await portal.end();
       await session.end();
@@ -83,7 +84,7 @@ test('the bus going away while a dialog is open fails the call', async () => {
       message: 'The connection to the session bus was lost.' });
     await portal.next('call');
     process.kill(session.busPid, 'SIGKILL');  // The bus alone, portal kept.
-    await settled;
+    await guarded('the call to settle', settled);
   } finally {
     await portal.end();
     await session.end();

@@ -15,6 +15,7 @@ const {
   tessaly, useSession, callWithOptions, bindingHasOptions, MODULE_PATH,
   FUNCTIONS,
 } = require('../helpers');
+const { guarded } = require('../../binding/sim-wait');
 
 let session;
 let portal;
@@ -77,7 +78,7 @@ test('a signal aborted before the call asks nothing of the portal',
     }
     // The next call is the first the portal sees.
     portal.plan('answer', '1');
-    assert.equal(await tessaly.pickFile([]), null);
+    assert.equal(await guarded('the call', tessaly.pickFile([])), null);
     await portal.next('call');
     assert.deepEqual(portal.pending('call'), []);
     await portal.next('client-gone');
@@ -87,7 +88,8 @@ test('a choice made before the abort stands', async (t) => {
   if (skip) return t.skip(skip);
   portal.plan('answer', '0', 'file:///kept');
   const controller = new AbortController();
-  const value = await callWithOptions('pickFile', { signal: controller.signal });
+  const value = await guarded('the call',
+    callWithOptions('pickFile', { signal: controller.signal }));
   controller.abort();
   assert.equal(value, '/kept');
   await portal.next('call');
@@ -102,7 +104,8 @@ test('owner reaches the portal as an X11 parent window', async (t) => {
   for (const [owner, parent] of cases) {
     for (const name of FUNCTIONS) {
       portal.plan('answer', '1');
-      assert.equal(await callWithOptions(name, { owner }), null);
+      assert.equal(await guarded(name, callWithOptions(name, { owner })),
+        null);
       const call = await portal.next('call');
       assert.equal(call.parent, parent, name);
       await portal.next('client-gone');
@@ -158,5 +161,5 @@ require('node:worker_threads').parentPort.postMessage('asked');`,
   assert.deepEqual(closed.sort(), calls.map((c) => c.handle).sort());
   // The main thread's calls still work.
   portal.plan('answer', '0', 'file:///after');
-  assert.equal(await tessaly.pickFile([]), '/after');
+  assert.equal(await guarded('the call', tessaly.pickFile([])), '/after');
 });

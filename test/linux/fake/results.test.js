@@ -8,6 +8,7 @@ const assert = require('node:assert/strict');
 const { startSession } = require('../../../scripts/portal/portal-session');
 const { FakePortal } = require('../../../scripts/portal/fake-portal');
 const { tessaly, useSession } = require('../helpers');
+const { guarded } = require('../../binding/sim-wait');
 
 const UNREADABLE = "Could not read the desktop portal's response.";
 const NOT_LOCAL = 'The desktop portal returned a location that is not a ' +
@@ -36,7 +37,7 @@ async function settle(start, answer) {
   await answer(call);
   let outcome;
   try {
-    outcome = { value: await promise };
+    outcome = { value: await guarded('the call to settle', promise) };
   } catch (error) {
     outcome = { error };
   }
@@ -147,6 +148,12 @@ test('a portal that names a request path of its own is followed there',
       portal.respond(call.handle, 0, 'file:///followed');
     });
     assert.equal(value, '/followed');
+
+    // Its answer may even come before the reply that names its path.
+    portal.plan('other-answer-first', '0', 'file:///early');
+    const early = await guarded('the early answer',
+      settle(() => tessaly.pickFile([]), () => {}));
+    assert.equal(early.value, '/early');
   });
 
 test('an answer on another request\'s path is not taken for this one',
@@ -155,7 +162,7 @@ test('an answer on another request\'s path is not taken for this one',
     const call = await portal.next('call');
     portal.respond(`${call.handle}x`, 0, 'file:///wrong');
     portal.respond(call.handle, 0, 'file:///right');
-    assert.equal(await promise, '/right');
+    assert.equal(await guarded('the call to settle', promise), '/right');
     await portal.next('client-gone');
   });
 
@@ -178,7 +185,8 @@ test('dialogs open at once each settle with their own answer', async () => {
   for (const call of [...asked].reverse()) {
     portal.respond(call.handle, 0, `file://${call.handle}`);
   }
-  const results = await Promise.all(promises);
+  const results = await guarded('every call to settle',
+    Promise.all(promises));
   calls.forEach(([, isIts], i) => {
     const own = asked.filter(isIts);
     assert.equal(own.length, 1, `call ${i} asked once`);

@@ -10,6 +10,7 @@ const path = require('node:path');
 const { startSession } = require('../../../scripts/portal/portal-session');
 const { FakePortal } = require('../../../scripts/portal/fake-portal');
 const { tessaly, useSession } = require('../helpers');
+const { guarded } = require('../../binding/sim-wait');
 
 let session;
 let portal;
@@ -30,7 +31,7 @@ after(async () => {
 // The call the portal received for one script call that the user cancels.
 async function asked(call) {
   portal.plan('answer', '1');
-  const result = await call();
+  const result = await guarded('the call to settle', call());
   assert.equal(result, null, 'the cancelled call fulfils with null');
   return portal.next('call');
 }

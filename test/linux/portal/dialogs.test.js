@@ -17,6 +17,7 @@ const { GtkUser } = require('../../../scripts/portal/gtk-user');
 const {
   tessaly, useSession, callWithOptions, bindingHasOptions,
 } = require('../helpers');
+const { guarded } = require('../../binding/sim-wait');
 
 let session;
 let user;
@@ -54,7 +55,7 @@ async function answered(start, answer, what) {
   promise.catch(() => {});  // Awaited below; a failed answer must not crash.
   const id = await user.waitForDialog(name);
   await answer(id);
-  const value = await promise;
+  const value = await guarded('the call to settle', promise);
   await user.waitUntilGone(name);
   return value;
 }
