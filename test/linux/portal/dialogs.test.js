@@ -155,11 +155,20 @@ test('a dialog whose window is closed without an answer ends on abort',
     }
     const name = title('closed window');
     const controller = new AbortController();
-    const promise = callWithOptions('pickDirectory',
-      { signal: controller.signal }, [undefined, name]);
+    const settled = callWithOptions('pickDirectory',
+      { signal: controller.signal }, [undefined, name])
+      .then((value) => ({ value }), (error) => ({ error }));
     const id = await user.waitForDialog(name);
     await user.xdo.xdotool('windowclose', id);
     await user.waitUntilGone(name);
     controller.abort();
-    await assert.rejects(promise, { name: 'AbortError' });
+    // The portal mostly gives a window closed this way no answer at all
+    // (then the abort ends the call), and now and then a cancel that comes
+    // before the abort: either way the call ends.
+    const outcome = await guarded('the call to end', settled);
+    if ('error' in outcome) {
+      assert.equal(outcome.error.name, 'AbortError');
+    } else {
+      assert.equal(outcome.value, null);
+    }
   });
