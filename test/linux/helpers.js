@@ -1,8 +1,8 @@
 'use strict';
 // Shared by the Linux module's script-level tests: which module they load
 // (scripts/with-asan.sh-style runs point TESSALY_LINUX_MODULE at the
-// sanitized build), the session environment a call sees, and whether the
-// binding reads the options object that follows the positional arguments.
+// sanitized build), the session environment a call sees, and calls with an
+// options object after the positional arguments.
 
 const path = require('node:path');
 const { ROOT } = require('../../scripts/portal/portal-session');
@@ -43,30 +43,10 @@ function callWithOptions(name, options, leading = []) {
   return tessaly[name](...args);
 }
 
-// Whether this build's binding honours `signal` in the options object: an
-// already aborted signal must reject with an AbortError before any bus is
-// asked. Without one (no session at all) an unaware binding fails with the
-// bus's message instead.
-async function bindingHasOptions() {
-  const saved = SESSION_KEYS.map((key) => [key, process.env[key]]);
-  useSession(null);
-  try {
-    await callWithOptions('pickFile', { signal: AbortSignal.abort() });
-    return false;
-  } catch (error) {
-    return error.name === 'AbortError';
-  } finally {
-    for (const [key, value] of saved) {
-      if (value === undefined) delete process.env[key];
-      else process.env[key] = value;
-    }
-  }
-}
-
 const FUNCTIONS = ['pickFile', 'pickFiles', 'pickDirectory', 'pickDirectories',
   'pickSaveFile'];
 
 module.exports = {
-  tessaly, MODULE_PATH, ROOT, useSession, callWithOptions, bindingHasOptions,
+  tessaly, MODULE_PATH, ROOT, useSession, callWithOptions,
   FUNCTIONS, OPTIONS_POSITION,
 };

@@ -2,8 +2,6 @@
 // The lifecycle on Linux: an aborted call closes its portal request from the
 // connection that made it, process.exit() and a Worker's end close every
 // request still open, and `owner` reaches the portal as its parent window.
-// These need the binding's options object (`signal`, `owner`); a build
-// whose binding does not read it yet skips them, saying so.
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -12,19 +10,14 @@ const { Worker } = require('node:worker_threads');
 const { startSession } = require('../../../scripts/portal/portal-session');
 const { FakePortal } = require('../../../scripts/portal/fake-portal');
 const {
-  tessaly, useSession, callWithOptions, bindingHasOptions, MODULE_PATH,
-  FUNCTIONS,
+  tessaly, useSession, callWithOptions, MODULE_PATH, FUNCTIONS,
 } = require('../helpers');
 const { guarded } = require('../../binding/sim-wait');
 
 let session;
 let portal;
-let skip = false;
 
 before(async () => {
-  if (!(await bindingHasOptions())) {
-    skip = 'the binding does not read the options object (signal, owner) yet';
-  }
   session = await startSession({ name: 'lifecycle' });
   portal = await FakePortal.start(session);
   useSession(session);
@@ -41,8 +34,7 @@ function assertAbortError(error, reason) {
   assert.equal(error.cause, reason);
 }
 
-test('abort while the dialog is shown closes its request', async (t) => {
-  if (skip) return t.skip(skip);
+test('abort while the dialog is shown closes its request', async () => {
   for (const name of FUNCTIONS) {
     for (const plan of ['handle', 'silent']) {
       portal.plan(plan);
@@ -66,8 +58,7 @@ test('abort while the dialog is shown closes its request', async (t) => {
 });
 
 test('a signal aborted before the call asks nothing of the portal',
-  async (t) => {
-    if (skip) return t.skip(skip);
+  async () => {
     for (const name of FUNCTIONS) {
       const reason = new Error('early');
       await assert.rejects(callWithOptions(name,
@@ -84,8 +75,7 @@ test('a signal aborted before the call asks nothing of the portal',
     await portal.next('client-gone');
   });
 
-test('a choice made before the abort stands', async (t) => {
-  if (skip) return t.skip(skip);
+test('a choice made before the abort stands', async () => {
   portal.plan('answer', '0', 'file:///kept');
   const controller = new AbortController();
   const value = await guarded('the call',
@@ -96,8 +86,7 @@ test('a choice made before the abort stands', async (t) => {
   await portal.next('client-gone');
 });
 
-test('owner reaches the portal as an X11 parent window', async (t) => {
-  if (skip) return t.skip(skip);
+test('owner reaches the portal as an X11 parent window', async () => {
   const xid = Buffer.alloc(8);
   xid.writeBigUInt64LE(0x3a00007n);
   const cases = [[xid, 'x11:3a00007'], [0x1c00042n, 'x11:1c00042']];
@@ -114,8 +103,7 @@ test('owner reaches the portal as an X11 parent window', async (t) => {
 });
 
 test('process.exit() with portal dialogs open ends the process promptly',
-  async (t) => {
-    if (skip) return t.skip(skip);
+  async () => {
     const script = `
 const t = require(${JSON.stringify(MODULE_PATH)});
 t.pickFile([]); t.pickDirectory(); t.pickSaveFile([]);
@@ -147,8 +135,7 @@ process.stdin.once('data', () => process.exit(7));`;
     }
   });
 
-test('a Worker that ends closes the requests it left open', async (t) => {
-  if (skip) return t.skip(skip);
+test('a Worker that ends closes the requests it left open', async () => {
   const worker = new Worker(`
 const t = require(${JSON.stringify(MODULE_PATH)});
 t.pickFiles([]); t.pickDirectories();

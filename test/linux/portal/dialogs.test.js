@@ -15,18 +15,16 @@ const path = require('node:path');
 const { startSession } = require('../../../scripts/portal/portal-session');
 const { GtkUser } = require('../../../scripts/portal/gtk-user');
 const {
-  tessaly, useSession, callWithOptions, bindingHasOptions,
+  tessaly, useSession, callWithOptions,
 } = require('../helpers');
 const { guarded } = require('../../binding/sim-wait');
 
 let session;
 let user;
 let files;
-let hasOptions;
 let scenario = 0;
 
 before(async () => {
-  hasOptions = await bindingHasOptions();
   session = await startSession({ services: 'portal', display: true,
     name: 'portal' });
   useSession(session);
@@ -129,15 +127,14 @@ test('two dialogs open at once each settle with their own answer',
     assert.deepEqual(await user.waitForDialogs(first, 1), [idA]);
     // Answered in the reverse order of opening.
     await user.choosePath(idB, path.join(files, 'two words'));
-    assert.equal(await b, path.join(files, 'two words'));
+    assert.equal(await guarded('the second call', b),
+      path.join(files, 'two words'));
     await user.choosePath(idA, path.join(files, 'notes.txt'));
-    assert.equal(await a, path.join(files, 'notes.txt'));
+    assert.equal(await guarded('the first call', a),
+      path.join(files, 'notes.txt'));
   });
 
-test('abort closes the shown dialog', async (t) => {
-  if (!hasOptions) {
-    return t.skip('the binding does not read the options object yet');
-  }
+test('abort closes the shown dialog', async () => {
   const name = title('aborted');
   const controller = new AbortController();
   const promise = callWithOptions('pickFile', { signal: controller.signal },
@@ -149,10 +146,7 @@ test('abort closes the shown dialog', async (t) => {
 });
 
 test('a dialog whose window is closed without an answer ends on abort',
-  async (t) => {
-    if (!hasOptions) {
-      return t.skip('the binding does not read the options object yet');
-    }
+  async () => {
     const name = title('closed window');
     const controller = new AbortController();
     const settled = callWithOptions('pickDirectory',
