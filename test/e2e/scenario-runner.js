@@ -50,8 +50,9 @@ function record(entry) {
     ...entry }) + '\n');
 }
 
-// A hung dialog must not outlive the run: process.exit() would wait for the
-// pool thread inside Show, a SIGKILL does not. The driver ends the run
+// A hung dialog must not outlive the run: a SIGKILL ends the process
+// whatever its dialogs do (process.exit() counts on the module to close
+// them, which is one of the things tested). The driver ends the run
 // itself when a scenario fails (the abort file) and with its session; this
 // is for a driver that is gone, so it allows each scenario watchdogMs.
 let watchdog = null;
