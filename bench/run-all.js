@@ -17,6 +17,7 @@ const BENCHMARKS = [
   ['argument-reading.js'],
   ['--expose-gc', 'many-calls.js'],
   ['wine-benchmarks.js'],
+  ['wine-lifecycle.js'],
 ];
 
 step(path.join(ROOT, 'scripts', 'setup-system.sh'), []);

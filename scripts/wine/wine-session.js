@@ -31,6 +31,21 @@ const EXIT_GRACE_MS = 30 * 1000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// The promise's value, or a failure naming `what` once timeoutMs has passed:
+// for a wait on an event that has no time-out of its own.
+async function guarded(promise, what, timeoutMs = HANG_GUARD_MS) {
+  let timer;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`no ${what} within ` +
+      `${timeoutMs} ms`)), timeoutMs);
+  });
+  try {
+    return await Promise.race([promise, late]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 // A Linux path as Wine shows it: drive Z: is the Linux root.
 function toWindowsPath(linuxPath) {
   return 'Z:' + path.resolve(linuxPath).replace(/\//g, '\\');
@@ -447,6 +462,7 @@ async function startSession(options = {}) {
 
 module.exports = {
   HANG_GUARD_MS,
+  guarded,
   startSession,
   toWindowsPath,
   isAlive,

@@ -5,9 +5,9 @@
 
 const { execFile } = require('node:child_process');
 const fs = require('node:fs');
-const net = require('node:net');
 const path = require('node:path');
 const { E2E_DIR, HANG_GUARD_MS } = require('./wine-session');
+const { connectX, EVENT, MASK } = require('./x11');
 
 const SHOT_DIR = path.join(E2E_DIR, 'screenshots');
 // X has no event a client of ours could wait on for "a window with this
@@ -61,114 +61,48 @@ function chunksForKeycodes(text, slots) {
 }
 
 // A round trip through a Wine window's event queue: sends the window a
-// _NET_WM_PING client message over a plain X11 connection (no tool sends
-// one) and waits for Wine's answer on the root window. Wine answers in
-// order with the events before it, so afterwards it has read every key and
-// keymap change sent before the ping. Speaks just enough of the X11 protocol
-// (little-endian, no authorisation, as our Xvfb is started).
-function pingWindow(display, window, timeoutMs) {
-  const number = /^:(\d+)/.exec(display)[1];
+// _NET_WM_PING client message (no tool sends one) and waits for Wine's answer
+// on the root window. Wine answers in order with the events before it, so
+// afterwards it has read every key and keymap change sent before the ping.
+async function pingWindow(display, window, timeoutMs) {
+  const x = await connectX(display);
   const token = (Math.random() * 0x100000000) >>> 0;
-  return new Promise((resolve, reject) => {
-    const socket = net.createConnection({ path: `/tmp/.X11-unix/X${number}` });
-    const replies = [];  // Resolvers of requests with replies, in order.
-    let input = Buffer.alloc(0);
-    let root = 0;
-    const finish = (error) => {
-      clearTimeout(timer);
-      socket.destroy();
-      if (error) reject(error);
-      else resolve();
-    };
-    const timer = setTimeout(() => finish(new Error(
-      `window ${window} did not answer a ping within ${timeoutMs} ms`)),
+  let timer;
+  let failed;
+  try {
+    const answered = new Promise((resolve, reject) => {
+      failed = reject;
+      timer = setTimeout(() => reject(new Error(
+        `window ${window} did not answer a ping within ${timeoutMs} ms`)),
       timeoutMs);
-
-    const internAtom = (name) => new Promise((res) => {
-      const size = 8 + Math.ceil(name.length / 4) * 4;
-      const req = Buffer.alloc(size);
-      req[0] = 16;  // InternAtom
-      req.writeUInt16LE(size / 4, 2);
-      req.writeUInt16LE(name.length, 4);
-      req.write(name, 8, 'latin1');
-      replies.push(res);
-      socket.write(req);
-    });
-
-    const sendPing = async () => {
-      const [protocols, ping] = await Promise.all(
-        [internAtom('WM_PROTOCOLS'), internAtom('_NET_WM_PING')]);
-      // ChangeWindowAttributes(root, event-mask = SubstructureNotify): Wine
-      // sends its answer to the root window with that mask.
-      const select = Buffer.alloc(16);
-      select[0] = 2;
-      select.writeUInt16LE(4, 2);
-      select.writeUInt32LE(root, 4);
-      select.writeUInt32LE(0x800, 8);  // CWEventMask
-      select.writeUInt32LE(1 << 19, 12);  // SubstructureNotifyMask
-      // SendEvent(window, no mask: to the window's own client), holding a
-      // ClientMessage WM_PROTOCOLS { _NET_WM_PING, token, window }.
-      const send = Buffer.alloc(44);
-      send[0] = 25;
-      send.writeUInt16LE(11, 2);
-      send.writeUInt32LE(window, 4);
-      send[12] = 33;  // ClientMessage
-      send[13] = 32;  // format
-      send.writeUInt32LE(window, 16);
-      send.writeUInt32LE(protocols, 20);
-      send.writeUInt32LE(ping, 24);
-      send.writeUInt32LE(token, 28);
-      send.writeUInt32LE(window, 32);
-      socket.write(Buffer.concat([select, send]));
-    };
-
-    const onSetup = () => {
-      if (input.length < 8) return false;
-      const size = 8 + input.readUInt16LE(6) * 4;
-      if (input.length < size) return false;
-      if (input[0] !== 1) {
-        finish(new Error('X connection refused: ' +
-          input.toString('latin1', 8, 8 + input[1])));
-        return false;
-      }
-      const vendorLength = input.readUInt16LE(24);
-      const formats = input[29];
-      root = input.readUInt32LE(40 + Math.ceil(vendorLength / 4) * 4 +
-        8 * formats);
-      input = input.subarray(size);
-      sendPing().catch(finish);
-      return true;
-    };
-
-    let connected = false;
-    socket.on('connect', () => {
-      // Byte order 'l', protocol 11.0, no authorisation.
-      socket.write(Buffer.from([0x6c, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0]));
-    });
-    socket.on('error', finish);
-    socket.on('data', (data) => {
-      input = Buffer.concat([input, data]);
-      if (!connected && !(connected = onSetup())) return;
-      while (input.length >= 32) {
-        const size = input[0] === 1 ? 32 + input.readUInt32LE(4) * 4 : 32;
-        if (input.length < size) break;
-        const message = input.subarray(0, size);
-        input = input.subarray(size);
-        if (message[0] === 0) {
-          finish(new Error(`X error ${message[1]} during a ping of ${window}`));
-          return;
+      x.onEvent((event) => {
+        if ((event[0] & 0x7f) === EVENT.clientMessage &&
+            event.readUInt32LE(4) === x.root &&
+            event.readUInt32LE(16) === token) {
+          resolve();
         }
-        if (message[0] === 1) {
-          replies.shift()(message.readUInt32LE(8));
-        } else if ((message[0] & 0x7f) === 33 &&
-            message.readUInt32LE(4) === root &&
-            message.readUInt32LE(16) === token) {
-          finish();
-          return;
-        }
-      }
+      });
     });
-  });
+    const [protocols, ping] = await Promise.all(
+      [x.internAtom('WM_PROTOCOLS'), x.internAtom('_NET_WM_PING')]);
+    // Wine sends its answer to the root window with this mask.
+    x.selectEvents(x.root, MASK.substructureNotify);
+    // A ClientMessage WM_PROTOCOLS { _NET_WM_PING, token, window }.
+    const message = Buffer.alloc(32);
+    message[0] = EVENT.clientMessage;
+    message[1] = 32;  // format
+    message.writeUInt32LE(window, 4);
+    message.writeUInt32LE(protocols, 8);
+    message.writeUInt32LE(ping, 12);
+    message.writeUInt32LE(token, 16);
+    message.writeUInt32LE(window, 20);
+    x.sendEvent(window, message, (error) => failed(new Error(
+      `${error.message} during a ping of ${window}`)));
+    await Promise.race([answered, x.failed]);
+  } finally {
+    clearTimeout(timer);
+    x.close();
+  }
 }
 
 // Which character each free keycode holds, per session: all helpers of one

@@ -1,0 +1,157 @@
+'use strict';
+// Follows the top-level windows of a session's display as X reports them:
+// when each is mapped (shown) and unmapped or destroyed (gone), with its
+// title, timed on the driver's clock as the events arrive. Unlike looking
+// at the window list now and then, nothing that shows for a moment is
+// missed, and the times are as fine as the driver's event loop.
+
+const { connectX, EVENT, MASK, now } = require('./x11');
+const { HANG_GUARD_MS } = require('./wine-session');
+
+class WindowLog {
+  constructor(x, atoms) {
+    this._x = x;
+    this._atoms = atoms;
+    // Every showing of a window, in the order they began:
+    // { id, name, names, shownAt, goneAt }; `names` holds every title the
+    // window had while shown, `goneAt` is null while it is shown.
+    this.showings = [];
+    this._shown = new Map();  // window id → its showing now
+    this._names = new Map();  // window id → its title as last read
+    this._changed = new Set();  // called after every change
+  }
+
+  async _start() {
+    const { root } = this._x;
+    this._x.onEvent((event, at) => this._event(event, at));
+    this._x.selectEvents(root, MASK.substructureNotify);
+    // Windows that were there before: their titles, and the shown ones.
+    for (const id of await this._x.children(root)) {
+      this._x.selectEvents(id, MASK.propertyChange);
+      this._x.isMapped(id).then((mapped) => {
+        if (mapped && !this._shown.has(id)) this._begin(id, now());
+      }, () => {});
+    }
+  }
+
+  _event(event, at) {
+    const code = event[0] & 0x7f;
+    const [parent, id] = [event.readUInt32LE(4), event.readUInt32LE(8)];
+    if (code === EVENT.createNotify && parent === this._x.root) {
+      // Title changes of the new window are reported from now on.
+      this._x.selectEvents(id, MASK.propertyChange);
+      this._readName(id);
+    } else if (code === EVENT.mapNotify && parent === this._x.root) {
+      this._begin(id, at);
+    } else if ((code === EVENT.unmapNotify || code === EVENT.destroyNotify) &&
+        parent === this._x.root) {
+      const showing = this._shown.get(id);
+      if (showing) {
+        showing.goneAt = at;
+        this._shown.delete(id);
+        this._notify();
+      }
+      if (code === EVENT.destroyNotify) this._names.delete(id);
+    } else if (code === EVENT.propertyNotify &&
+        [this._atoms.netName, this._atoms.name].includes(id)) {
+      this._readName(parent);  // here: the window, then the atom
+    }
+  }
+
+  _begin(id, at) {
+    const name = this._names.get(id) ?? null;
+    const showing = { id, name, names: name === null ? [] : [name],
+      shownAt: at, goneAt: null };
+    this.showings.push(showing);
+    this._shown.set(id, showing);
+    this._readName(id);
+    this._notify();
+  }
+
+  // Reads the window's title: _NET_WM_NAME in UTF-8, else WM_NAME in
+  // Latin-1. A window that is gone meanwhile keeps the title last read.
+  async _readName(id) {
+    let name;
+    try {
+      const utf8 = await this._x.property(id, this._atoms.netName);
+      name = utf8 !== null ? utf8.toString('utf8')
+        : (await this._x.property(id, this._atoms.name))?.toString('latin1');
+    } catch {
+      return;
+    }
+    if (name === undefined) return;
+    this._names.set(id, name);
+    const showing = this._shown.get(id);
+    if (showing && showing.name !== name) {
+      showing.name = name;
+      if (!showing.names.includes(name)) showing.names.push(name);
+      this._notify();
+    }
+  }
+
+  _notify() {
+    for (const check of [...this._changed]) check();
+  }
+
+  // Resolves with the first value `find` gives (other than undefined), as
+  // windows change. An abort of `signal` ends the wait with its reason.
+  _until(find, what, { signal, timeoutMs = HANG_GUARD_MS } = {}) {
+    return new Promise((resolve, reject) => {
+      const finish = (error, value) => {
+        this._changed.delete(check);
+        clearTimeout(timer);
+        signal?.removeEventListener('abort', onAbort);
+        if (error) reject(error);
+        else resolve(value);
+      };
+      const check = () => {
+        const value = find();
+        if (value !== undefined) finish(null, value);
+      };
+      const onAbort = () => finish(signal.reason);
+      const timer = setTimeout(() => finish(new Error(
+        `no ${what} within ${timeoutMs} ms`)), timeoutMs);
+      this._changed.add(check);
+      check();
+      if (!this._changed.has(check)) return;  // found at once
+      if (signal?.aborted) return onAbort();
+      signal?.addEventListener('abort', onAbort);
+      this._x.failed.catch((error) => finish(error));
+    });
+  }
+
+  // The showing of a window with this exact title that is shown now (the
+  // earliest, if several are), once there is one.
+  waitForShown(title, options) {
+    return this._until(() => this.showings.find((s) =>
+      s.goneAt === null && s.name === title),
+    `window titled ${JSON.stringify(title)}`, options);
+  }
+
+  // The time a showing ended, once it has.
+  waitForGone(showing, options) {
+    return this._until(() => showing.goneAt ?? undefined,
+      `end of window ${JSON.stringify(showing.name)}`, options);
+  }
+
+  // Every showing in which a window had this title.
+  everShown(title) {
+    return this.showings.filter((s) => s.names.includes(title));
+  }
+
+  close() {
+    this._x.close();
+  }
+}
+
+// Starts following the windows of the session's display.
+async function followWindows(session) {
+  const x = await connectX(session.display);
+  const [netName, name] = await Promise.all(
+    [x.internAtom('_NET_WM_NAME'), x.internAtom('WM_NAME')]);
+  const log = new WindowLog(x, { netName, name });
+  await log._start();
+  return log;
+}
+
+module.exports = { followWindows };
