@@ -18,11 +18,13 @@ const BENCHMARKS = [
   ['--expose-gc', 'many-calls.js'],
   ['wine-benchmarks.js'],
   ['wine-lifecycle.js'],
+  ['linux/run-all.js'],
 ];
 
 step(path.join(ROOT, 'scripts', 'setup-system.sh'), []);
 step('npm', ['run', '-s', 'build:sim']);
 step('npm', ['run', '-s', 'build:windows']);
+step('npm', ['run', '-s', 'build:linux']);
 step(path.join(ROOT, 'scripts', 'fetch-node-win.sh'), []);
 
 console.log(`benchmarks, ${new Date().toISOString().slice(0, 10)}, ` +
