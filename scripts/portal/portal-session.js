@@ -240,4 +240,17 @@ async function startSession({ services = 'none', display = false,
   return new PortalSession(dir, env, serviceEnv, children);
 }
 
-module.exports = { startSession, isAlive, processesWithEnv, ROOT };
+// This process's environment with no session in it (no bus, no display), as
+// on a server: a dialog's call fails at once there.
+function envWithoutSession() {
+  const env = { ...process.env };
+  for (const key of ['DBUS_SESSION_BUS_ADDRESS', 'XDG_RUNTIME_DIR', 'DISPLAY',
+    'WAYLAND_DISPLAY']) {
+    delete env[key];
+  }
+  return env;
+}
+
+module.exports = {
+  startSession, envWithoutSession, isAlive, processesWithEnv, ROOT,
+};

@@ -14,6 +14,7 @@ const path = require('node:path');
 const {
   startSession, toWindowsPath, ROOT, NODE_EXE,
 } = require('../../scripts/wine/wine-session');
+const { envWithoutSession } = require('../../scripts/portal/portal-session');
 
 const WORK = path.join(ROOT, 'build', 'package-test');
 const APP = path.join(WORK, 'app');
@@ -102,15 +103,6 @@ process.kill(process.pid, 'SIGKILL');
     assert.equal(checked.settles, 'function');
   });
 
-// Without a session bus, so that the call below fails at once.
-function envWithoutSession() {
-  const env = { ...process.env };
-  for (const key of ['DBUS_SESSION_BUS_ADDRESS', 'XDG_RUNTIME_DIR', 'DISPLAY',
-    'WAYLAND_DISPLAY']) {
-    delete env[key];
-  }
-  return env;
-}
 
 test('on Linux, require and import give the five functions, and without a ' +
   'session bus a call rejects with its message', () => {

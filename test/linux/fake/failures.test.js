@@ -8,7 +8,9 @@ const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { startSession } = require('../../../scripts/portal/portal-session');
+const {
+  startSession, envWithoutSession,
+} = require('../../../scripts/portal/portal-session');
 const { FakePortal } = require('../../../scripts/portal/fake-portal');
 const { tessaly, useSession, MODULE_PATH, FUNCTIONS } = require('../helpers');
 const { guarded } = require('../../binding/sim-wait');
@@ -107,14 +109,6 @@ Promise.allSettled(names.map((n) => t[n](n.startsWith('pickDirector') ?
   return JSON.parse(result.stdout);
 }
 
-function envWithoutSession() {
-  const env = { ...process.env };
-  for (const key of ['DBUS_SESSION_BUS_ADDRESS', 'XDG_RUNTIME_DIR', 'DISPLAY',
-    'WAYLAND_DISPLAY']) {
-    delete env[key];
-  }
-  return env;
-}
 
 test('on a machine without a session bus the module loads and its calls fail',
   () => {
