@@ -32,15 +32,12 @@ after(async () => {
 // portal received; resolves with { value } or { error } and checks that the
 // call's connection left the bus.
 async function settle(start, answer) {
-  const promise = start();
+  // Handled from the start: a call that the portal refuses may settle before
+  // the stand-in has reported it.
+  const settled = start().then((value) => ({ value }), (error) => ({ error }));
   const call = await portal.next('call');
   await answer(call);
-  let outcome;
-  try {
-    outcome = { value: await guarded('the call to settle', promise) };
-  } catch (error) {
-    outcome = { error };
-  }
+  const outcome = await guarded('the call to settle', settled);
   const gone = await portal.next('client-gone');
   assert.equal(gone.name, call.sender, 'the call closed its own connection');
   return outcome;
