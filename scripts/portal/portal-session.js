@@ -8,23 +8,12 @@
 const { spawn, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
+const {
+  isAlive, sleepSync, exitOf, endWithProcess,
+} = require('../session-processes');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const SESSIONS_DIR = path.join(ROOT, 'build', 'portal-sessions');
-
-// Zombies count as dead: a killed child stays in the table until reaped.
-function isAlive(pid) {
-  try {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
-  } catch {
-    return false;
-  }
-}
-
-function sleepSync(ms) {
-  Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, ms);
-}
 
 // SIGTERM, then SIGKILL for what is left after 3 s.
 function stopPids(pids) {
@@ -134,14 +123,7 @@ class PortalSession {
     this.busPid = children[children.length - 1].pid;
     this._children = children;
     this._ended = false;
-    this._onSignal = (signal) => {
-      this.endSync();
-      process.kill(process.pid, signal);  // Die of it, as without a handler.
-    };
-    this._onExit = () => this.endSync();
-    process.once('SIGINT', this._onSignal);
-    process.once('SIGTERM', this._onSignal);
-    process.once('exit', this._onExit);
+    this._unhook = endWithProcess(() => this.endSync());
   }
 
   // The processes of this session that we did not start ourselves: those
@@ -154,19 +136,15 @@ class PortalSession {
   // Ends every service the bus started, then the bus and Xvfb.
   async end() {
     if (this._ended) return;
-    const exited = this._children.map((child) =>
-      child.exitCode !== null || child.signalCode !== null ? null :
-        new Promise((resolve) => child.once('exit', resolve)));
+    const exited = exitOf(this._children);
     this.endSync();
-    await Promise.all(exited);  // Reaped, so no zombies are left.
+    await exited;  // Reaped, so no zombies are left.
   }
 
   endSync() {
     if (this._ended) return;
     this._ended = true;
-    process.removeListener('SIGINT', this._onSignal);
-    process.removeListener('SIGTERM', this._onSignal);
-    process.removeListener('exit', this._onExit);
+    this._unhook();
     stopPids(this.busServices());
     // The bus before the display: the portal's windows go with their
     // processes above.

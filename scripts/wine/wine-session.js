@@ -6,6 +6,9 @@
 const { spawn, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
+const {
+  isAlive, sleepSync, exitOf, endWithProcess,
+} = require('../session-processes');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const BUILD = path.join(ROOT, 'build');
@@ -49,16 +52,6 @@ async function guarded(promise, what, timeoutMs = HANG_GUARD_MS) {
 // A Linux path as Wine shows it: drive Z: is the Linux root.
 function toWindowsPath(linuxPath) {
   return 'Z:' + path.resolve(linuxPath).replace(/\//g, '\\');
-}
-
-// Zombies count as dead: a killed child stays in the table until reaped.
-function isAlive(pid) {
-  try {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
-  } catch {
-    return false;
-  }
 }
 
 // Live processes started with this prefix (Wine passes WINEPREFIX on to
@@ -291,14 +284,7 @@ class WineSession {
     this._wineserver = wineserver;
     this._runs = 0;
     this._ended = false;
-    this._onSignal = (signal) => {
-      this.endSync();
-      process.kill(process.pid, signal);  // Die of it, as without a handler.
-    };
-    this._onExit = () => this.endSync();
-    process.once('SIGINT', this._onSignal);
-    process.once('SIGTERM', this._onSignal);
-    process.once('exit', this._onExit);
+    this._unhook = endWithProcess(() => this.endSync());
   }
 
   // Starts a Windows program under Wine with stdout and stderr in files
@@ -356,11 +342,9 @@ class WineSession {
   // wineserver first (they are X clients), then Xvfb. Safe to call twice.
   async end() {
     if (this._ended) return;
-    const exited = [this._wineserver, this._xvfb].filter(Boolean).map((child) =>
-      child.exitCode !== null || child.signalCode !== null ? null :
-        new Promise((resolve) => child.once('exit', resolve)));
+    const exited = exitOf([this._wineserver, this._xvfb].filter(Boolean));
     this.endSync();
-    await Promise.all(exited);  // Reaped, so no zombies are left.
+    await exited;  // Reaped, so no zombies are left.
   }
 
   // The same for 'exit' and signal handlers, where nothing can be awaited.
@@ -373,16 +357,6 @@ class WineSession {
     if (this._xvfb) stopSync(this._xvfb.pid);
     fs.rmSync(LOCK_FILE, { force: true });
   }
-
-  _unhook() {
-    process.removeListener('SIGINT', this._onSignal);
-    process.removeListener('SIGTERM', this._onSignal);
-    process.removeListener('exit', this._onExit);
-  }
-}
-
-function sleepSync(ms) {
-  Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, ms);
 }
 
 // `wineserver -k` ends the prefix's processes and its server, but returns
