@@ -141,8 +141,9 @@ async function main() {
   const windows = await followWindows(session);
   try {
     // A run that hangs must not hold the benchmark for ever.
-    const abort = await guarded(abortTimes(session, xdo, windows),
-      'end of the abort benchmark', (ABORT_DIALOGS + 1) * HANG_GUARD_MS);
+    const abort = await guarded('end of the abort benchmark',
+      abortTimes(session, xdo, windows),
+      (ABORT_DIALOGS + 1) * HANG_GUARD_MS);
     const window = median(abort.toWindow);
     const rejection = median(abort.toRejection);
     const gone = median(abort.toGone);
@@ -162,8 +163,8 @@ async function main() {
       'per-dialog ratios': spread(abort.toGone, abort.toWindow),
     }, gone / window, target('<= 0.5', (r) => r <= 0.5));
 
-    const exit = await guarded(exitTimes(session, xdo, windows),
-      'end of the exit benchmark', 3 * EXIT_RUNS * HANG_GUARD_MS);
+    const exit = await guarded('end of the exit benchmark',
+      exitTimes(session, xdo, windows), 3 * EXIT_RUNS * HANG_GUARD_MS);
     const open = median(exit.open);
     const none = median(exit.closed);
     const exited = report('process.exit() to end of node.exe, four dialogs ' +

@@ -9,6 +9,7 @@ const path = require('node:path');
 const {
   isAlive, sleepSync, exitOf, endWithProcess,
 } = require('../session-processes');
+const { GUARD_MS, guarded } = require('../guard');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const BUILD = path.join(ROOT, 'build');
@@ -23,31 +24,15 @@ const PREFIX_MARKER = path.join(PREFIX, '.tessaly-prefix.json');
 const PREFIX_SETUP = 1;
 
 // Every wait of a session follows an event (a process exits, a socket or a
-// line appears); these only guard against one that never comes, and are
-// long enough for a loaded machine with two cores. HANG_GUARD_MS is for one
-// step (a server's start-up, a window, a ping); making the prefix runs
-// wineboot, which takes a minute or more there.
-const HANG_GUARD_MS = 2 * 60 * 1000;
+// line appears) and is guarded against one that never comes. HANG_GUARD_MS
+// is the guard of one step (a server's start-up, a window, a ping); making
+// the prefix runs wineboot, which takes a minute or more on two cores.
+const HANG_GUARD_MS = GUARD_MS;
 const PREFIX_GUARD_MS = 15 * 60 * 1000;
 // Processes asked to end get this long before they are killed outright.
 const EXIT_GRACE_MS = 30 * 1000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// The promise's value, or a failure naming `what` once timeoutMs has passed:
-// for a wait on an event that has no time-out of its own.
-async function guarded(promise, what, timeoutMs = HANG_GUARD_MS) {
-  let timer;
-  const late = new Promise((resolve, reject) => {
-    timer = setTimeout(() => reject(new Error(`no ${what} within ` +
-      `${timeoutMs} ms`)), timeoutMs);
-  });
-  try {
-    return await Promise.race([promise, late]);
-  } finally {
-    clearTimeout(timer);
-  }
-}
 
 // A Linux path as Wine shows it: drive Z: is the Linux root.
 function toWindowsPath(linuxPath) {

@@ -466,7 +466,7 @@ test('process.exit() and an uncaught exception close the open dialogs',
           const showings = await scene.allShown(open);
           run.command(end === 'exit' ? { command: 'exit', code }
             : { command: 'throw', message: `${id} uncaught` });
-          const result = await guarded(run.done, `end of node.exe (${end})`);
+          const result = await guarded(`end of node.exe (${end})`, run.done);
           assert.equal(result.code, code,
             `exit code; stderr:\n${result.stderr}`);
           if (end === 'throw') {
