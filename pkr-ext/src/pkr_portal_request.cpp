@@ -256,8 +256,10 @@ class Conversation {
     return false;
   }
 
-  // The portal's name lost its owner after it took the request: no answer
-  // will come. (Before the reply the bus answers the call with an error.)
+  // The portal's name left its owner after it took the request, whether
+  // for no one or straight for another process (a portal started with
+  // --replace): the request went with the old owner, so no answer will come.
+  // (Before the reply the bus answers the call with an error.)
   bool HandleOwnerChange(DBusMessage* message, DialogResult* result) {
     if (!replied_ || !dbus_.dbus_message_has_signature(message, "sss")) {
       return false;
@@ -265,12 +267,11 @@ class Conversation {
     DBusMessageIter args;
     dbus_.dbus_message_iter_init(message, &args);
     const char* name = nullptr;
-    const char* newOwner = nullptr;
+    const char* oldOwner = nullptr;
     dbus_.dbus_message_iter_get_basic(&args, &name);
     dbus_.dbus_message_iter_next(&args);
-    dbus_.dbus_message_iter_next(&args);
-    dbus_.dbus_message_iter_get_basic(&args, &newOwner);
-    if (strcmp(name, kPortalService) != 0 || newOwner[0] != '\0') return false;
+    dbus_.dbus_message_iter_get_basic(&args, &oldOwner);
+    if (strcmp(name, kPortalService) != 0 || oldOwner[0] == '\0') return false;
     *result = Fail(msg::kPortalGone);
     return true;
   }

@@ -21,9 +21,12 @@
 //                                uris-not-strings, uris-not-array, code-only,
 //                                code-string
 //   release               give up the portal's name (the portal goes away)
+//   hand-over             a second connection takes the portal's name over,
+//                         straight from this one; its calls go unanswered
 //   quit                  end at once
 // Events: {"event":"ready"}, {"event":"call",...}, {"event":"close",...},
-// {"event":"client-gone","name":...}, {"event":"released"}.
+// {"event":"client-gone","name":...}, {"event":"released"},
+// {"event":"handed-over","name":...}.
 
 #include <dbus/dbus.h>
 #include <poll.h>
@@ -397,6 +400,23 @@ void HandleMessage(DBusMessage* message) {
   }
 }
 
+// The new owner stays connected, and silent, until the process ends.
+void HandOver() {
+  DBusError error;
+  dbus_error_init(&error);
+  DBusConnection* successor = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+  if (successor == nullptr) Die(error.message);
+  dbus_connection_set_exit_on_disconnect(successor, FALSE);
+  if (dbus_bus_request_name(
+          successor, kService,
+          DBUS_NAME_FLAG_REPLACE_EXISTING | DBUS_NAME_FLAG_DO_NOT_QUEUE,
+          &error) != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
+    Die("could not take org.freedesktop.portal.Desktop over");
+  }
+  Emit("{\"event\":\"handed-over\",\"name\":" +
+       Quote(dbus_bus_get_unique_name(successor)) + "}");
+}
+
 void HandleCommand(const std::string& line) {
   std::vector<std::string> fields = SplitTabs(line);
   if (fields.empty()) return;
@@ -411,6 +431,8 @@ void HandleCommand(const std::string& line) {
   } else if (command == "release") {
     dbus_bus_release_name(g_bus, kService, nullptr);
     Emit("{\"event\":\"released\"}");
+  } else if (command == "hand-over") {
+    HandOver();
   } else if (command == "quit") {
     exit(0);
   } else {
@@ -426,8 +448,10 @@ int main() {
   g_bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
   if (g_bus == nullptr) Die(error.message);
   dbus_connection_set_exit_on_disconnect(g_bus, FALSE);
-  if (dbus_bus_request_name(g_bus, kService, DBUS_NAME_FLAG_DO_NOT_QUEUE,
-                            &error) != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
+  if (dbus_bus_request_name(
+          g_bus, kService,
+          DBUS_NAME_FLAG_DO_NOT_QUEUE | DBUS_NAME_FLAG_ALLOW_REPLACEMENT,
+          &error) != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
     Die("could not own org.freedesktop.portal.Desktop");
   }
   dbus_bus_add_match(g_bus,

@@ -60,22 +60,30 @@ test('a bus without a portal fails every call with its message', async () => {
   await rejectsEach(NO_PORTAL);
 });
 
-test('a portal that goes away while its dialog is open fails the call',
-  async () => {
-    const session = await startSession({ name: 'gone' });
-    const portal = await FakePortal.start(session);
-    try {
-      useSession(session);
-      const settled = assert.rejects(tessaly.pickFiles([]), {
-        message: 'The desktop portal went away before it answered.' });
-      await portal.next('call');
-      portal.send('release');
-      await guarded('the call to settle', settled);
-    } finally {
-      await portal.end();
-      await session.end();
-    }
-  });
+// The request goes with the portal's old owner, whether the name is left
+// ownerless or taken straight over by another process.
+for (const [how, command, event] of [
+  ['goes away', 'release', 'released'],
+  ['hands its name over', 'hand-over', 'handed-over'],
+]) {
+  test(`a portal that ${how} while its dialog is open fails the call`,
+    async () => {
+      const session = await startSession({ name: command });
+      const portal = await FakePortal.start(session);
+      try {
+        useSession(session);
+        const settled = assert.rejects(tessaly.pickFiles([]), {
+          message: 'The desktop portal went away before it answered.' });
+        await portal.next('call');
+        portal.send(command);
+        await portal.next(event);
+        await guarded('the call to settle', settled);
+      } finally {
+        await portal.end();
+        await session.end();
+      }
+    });
+}
 
 test('the bus going away while a dialog is open fails the call', async () => {
   const session = await startSession({ name: 'lost' });
