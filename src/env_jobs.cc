@@ -1,7 +1,6 @@
 #include "env_jobs.h"
 
 #include <new>
-#include <vector>
 
 #include "errors.h"
 #include "teardown_watch.h"
@@ -99,13 +98,10 @@ void EnvJobs::End() {
   ending_ = true;
   // Newest first: those are the ones still waiting for the pool, and taking
   // them off its queue before other dialogs free their threads keeps them
-  // from starting at all. Stopping never destroys a job here, so the list
-  // stays as it is.
-  std::vector<LiveJob*> live;
-  for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it) {
-    live.push_back(it->second);
-  }
-  for (LiveJob* job : live) job->Stop();
+  // from starting at all. Stopping never destroys a job here (a job taken
+  // off the queue completes later, on the event loop), so the map stays as
+  // it is while it is walked.
+  for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it) it->second->Stop();
 }
 
 void EnvJobs::Finalize(napi_env, void* data, void*) {
