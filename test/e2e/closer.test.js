@@ -3,7 +3,9 @@
 // closer_test.exe (test/e2e/closer/closer_test.cc, built by the windows
 // preset) shows dialogs on threads of its own and closes them from its main
 // thread; this side watches their windows come and go with xdotool and
-// tells it when to act.
+// tells it when to act. Windows are also followed through X events
+// (scripts/wine/window-events.js), so "shows nothing" is checked against
+// every window the display had, one that showed for a moment too.
 //
 // Needs Wine, Xvfb and xdotool (scripts/setup-system.sh) and the program
 // (npm run build:windows); without them it fails, it never skips.
@@ -17,12 +19,14 @@ const {
 } = require('../../scripts/wine/wine-session');
 const { createXdo } = require('../../scripts/wine/xdo');
 const { followOutcomes } = require('../../scripts/wine/outcomes');
+const { followWindows } = require('../../scripts/wine/window-events');
 
 const PROGRAM = path.join(ROOT, 'build', 'windows', 'programs',
   'closer_test.exe');
 
 let session;
 let xdo;
+let windows;  // every window of the display, as X reports them
 let dir;  // runs' events and signals, and the save dialog's folder
 let runs = 0;
 
@@ -35,9 +39,11 @@ before(async () => {
   fs.writeFileSync(path.join(dir, 'files', 'existing.txt'), 'existing\n');
   session = await startSession({ log: (text) => console.log(`# ${text}`) });
   xdo = createXdo(session);
+  windows = await followWindows(session);
 });
 
 after(async () => {
+  windows?.close();
   if (session) await session.end();
   assert.deepEqual(processesOfPrefix(), [], 'Wine processes left running');
   if (dir) fs.rmSync(dir, { recursive: true, force: true });
@@ -83,6 +89,8 @@ test('a dialog closed from another thread goes and returns Cancelled',
     const results = await finish(started);
     assert.deepEqual(results.map((r) => [r.result, r.close]),
       [['Cancelled', 'Chosen']]);
+    // The follower sees these dialogs: where it saw none, none showed.
+    assert.equal(windows.everShown(started.title).length, 1);
     console.log(`# close to return: ${figures(results, 'closeToReturnMs')}`);
   });
 
@@ -92,7 +100,7 @@ test('a closer closed before the operation starts shows nothing',
     const results = await finish(started);
     assert.deepEqual(results.map((r) => [r.result, r.close]),
       [['Cancelled', 'Chosen']]);
-    assert.deepEqual(await xdo.listWindows(started.title), []);
+    assert.deepEqual(windows.everShown(started.title), []);
     console.log(`# operation: ${figures(results, 'operationMs')}`);
   });
 
@@ -155,7 +163,7 @@ test('an owner that is not a window shows nothing and gives no result',
         [false, 'Failed', single ? 'Could not get shell item from dialog.'
           : 'Could not get shell items.'], `${r.operation} ${r.owner}`);
     }
-    assert.deepEqual(await xdo.listWindows(started.title), []);
+    assert.deepEqual(windows.everShown(started.title), []);
     console.log(`# operations: ${results.map((r) => r.operationMs).join(', ')} ms`);
   });
 
