@@ -36,8 +36,10 @@ async function runToExit(end, exitCode) {
   child.stdout.on('data', (data) => { stdout += data; });
   child.stderr.on('data', (data) => { stderr += data; });
   try {
+    // 'close', not 'exit': the child's output may still be on its way when
+    // it has exited.
     const [code, signal] = await guarded(`the child that should ${end}`,
-      new Promise((resolve) => child.once('exit', (...e) => resolve(e))));
+      new Promise((resolve) => child.once('close', (...e) => resolve(e))));
     const lines = stdout.split('\n').filter(Boolean).map((l) => JSON.parse(l));
     const audit = fs.existsSync(auditFile)
       ? JSON.parse(fs.readFileSync(auditFile, 'utf8')) : null;
