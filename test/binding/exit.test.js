@@ -65,11 +65,15 @@ test('exiting with dialogs open closes them and ends with the exit code',
       if (end === 'throw') {
         assert.match(stderr, /uncaught, with dialogs open/, end);
       }
-      // Every dialog was closed and released on its own thread, and COM
+      // Every dialog was closed and released on its own thread, its close
+      // hook and retry timer gone and its close message taken, and COM
       // ended there, before the process went.
       assert.ok(audit, `${end}: no audit written`);
       assert.equal(audit.liveObjects, 0, end);
       assert.equal(audit.coTaskMemBlocks, 0, end);
+      assert.equal(audit.hooks, 0, `${end}: hooks left installed`);
+      assert.equal(audit.timers, 0, `${end}: timers left running`);
+      assert.equal(audit.postedMessages, 0, `${end}: messages left queued`);
       assert.deepEqual(audit.violations, [], end);
       for (const apartment of audit.apartments) {
         assert.equal(apartment.starts, apartment.ends,
