@@ -4,6 +4,9 @@
 // - call to visible dialog window: the module's pickFile against zenity
 //   --file-selection started as a child process per dialog (as script
 //   packages do), and against a minimal GTK program of ours (gtk_chooser.c);
+//   the window counts as visible when X reports it mapped, as the event
+//   arrives (not at a look at the window list now and then), on the clock
+//   the start was taken on;
 // - the event loop's delay (p99) while a portal dialog is open, against
 //   none open.
 //   node bench/linux/run-all.js [runs]
@@ -14,6 +17,8 @@ const path = require('node:path');
 const { monitorEventLoopDelay } = require('node:perf_hooks');
 const { startSession, ROOT } = require('../../scripts/portal/portal-session');
 const { GtkUser } = require('../../scripts/portal/gtk-user');
+const { followWindows } = require('../../scripts/wine/window-events');
+const { now } = require('../../scripts/wine/x11');
 
 const RUNS = Number(process.argv[2] || 7);
 const OUT = path.join(ROOT, 'build', 'bench-linux');
@@ -33,22 +38,29 @@ async function main() {
     chooser, ...flags]);
   const session = await startSession({ services: 'portal', display: true,
     name: 'bench' });
-  for (const key of ['DBUS_SESSION_BUS_ADDRESS', 'XDG_RUNTIME_DIR', 'DISPLAY']) {
+  for (const key of ['DBUS_SESSION_BUS_ADDRESS', 'XDG_RUNTIME_DIR',
+    'DISPLAY']) {
     process.env[key] = session.env[key];
   }
   const tessaly = require(path.join(ROOT, 'build', 'linux', 'tessaly.node'));
   const user = new GtkUser(session);
+  // Xvfb of the session takes connections without authorisation, as the
+  // follower's connection expects.
+  const windows = await followWindows(session).catch(async (error) => {
+    await session.end();
+    throw error;
+  });
   let n = 0;
   // Time from the start to the visible window, then the window is closed.
   const timeWindow = async (start, close) => {
     const title = `bench ${++n}`;
-    const began = process.hrtime.bigint();
+    const began = now();
     const handle = start(title);
-    const id = await user.xdo.waitForWindow(title, { timeoutMs: 60000 });
-    const ms = Number(process.hrtime.bigint() - began) / 1e6;
-    await user.xdo.sync(id);
-    await close(handle, id);
-    await user.waitUntilGone(title);
+    const showing = await windows.waitForShown(title);
+    const ms = showing.shownAt - began;
+    await user.xdo.sync(showing.id);
+    await close(handle, showing.id);
+    await windows.waitForGone(showing);
     return ms;
   };
   const child = (command, args) => (title) => {
@@ -111,6 +123,7 @@ async function main() {
       `${none.toFixed(2)} ms, ratio ${(open / none).toFixed(2)} ` +
       '(target <= 1.1)');
   } finally {
+    windows.close();
     await session.end();
   }
 }
