@@ -7,15 +7,10 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { getEventListeners } = require('node:events');
 const {
-  tessaly, sim, FUNCTIONS, argumentsFor, call, fulfilment, rejection,
-  startCase, endCase, operations, until, holdsDialogs,
+  tessaly, sim, POOL_SIZE, FUNCTIONS, withOptions, call, fulfilment,
+  rejection, startCase, endCase, operations, until, untilJobsGone,
+  holdsDialogs,
 } = require('./helpers');
-
-// The arguments of a call with an options object after the last position.
-function withOptions(fn, options, texts = {}) {
-  const args = argumentsFor(fn, texts);
-  return [...args, options];
-}
 
 function assertAbortError(error, reason, what) {
   assert.ok(error instanceof Error, `${what}: ${error}`);
@@ -23,13 +18,6 @@ function assertAbortError(error, reason, what) {
   assert.equal(error.code, 'ABORT_ERR', what);
   assert.equal(error.message, 'The operation was aborted', what);
   assert.equal(error.cause, reason, what);
-}
-
-// A job is destroyed on the main thread after its dialog has gone; only then
-// is its record released.
-function untilJobsGone(what) {
-  return until(`${what}: the jobs to be destroyed`,
-    () => sim.showing() === 0 && sim.audit().bindingHeapBlocks === 0);
 }
 
 test('a signal that has aborted already rejects at once and opens nothing',
@@ -81,13 +69,12 @@ test('an abort while the call waits for a pool thread rejects at once, ' +
   holdsDialogs(t);
   const calls = startCase();
   // Every thread of the pool holds a dialog, so the next call waits.
-  const poolSize = Number(process.env.UV_THREADPOOL_SIZE) || 4;
   const busy = [];
-  for (let i = 0; i < poolSize; i += 1) {
+  for (let i = 0; i < POOL_SIZE; i += 1) {
     sim.answer({ kind: 'cancel', hold: true, title: `busy ${i}` });
     busy.push(fulfilment(calls, tessaly.pickDirectory(undefined, `busy ${i}`)));
   }
-  await until('the pool to be full', () => sim.showing() === poolSize);
+  await until('the pool to be full', () => sim.showing() === POOL_SIZE);
 
   const controller = new AbortController();
   const waiting = rejection(calls, tessaly.pickFile([], undefined, 'waiting',
@@ -96,14 +83,14 @@ test('an abort while the call waits for a pool thread rejects at once, ' +
   controller.abort(reason);
   // Rejected while every thread is still taken.
   assertAbortError(await waiting, reason, 'queued call');
-  assert.equal(sim.showing(), poolSize);
+  assert.equal(sim.showing(), POOL_SIZE);
 
   sim.release();
-  assert.deepEqual(await Promise.all(busy), new Array(poolSize).fill(null));
+  assert.deepEqual(await Promise.all(busy), new Array(POOL_SIZE).fill(null));
   await untilJobsGone('queued call');
   assert.ok(!sim.shown().some((dialog) => dialog.title === 'waiting'));
   assert.equal(operations().filter((op) => op === 'CoCreateInstance').length,
-    poolSize, 'the aborted call made a dialog');
+    POOL_SIZE, 'the aborted call made a dialog');
   endCase(calls);
 });
 
@@ -174,8 +161,7 @@ test('one signal for several calls aborts each of them, shown or queued',
         { title }))));
     }
     // With the default pool of four, the fifth call waits for a thread.
-    const poolSize = Number(process.env.UV_THREADPOOL_SIZE) || 4;
-    const showing = Math.min(FUNCTIONS.length, poolSize);
+    const showing = Math.min(FUNCTIONS.length, POOL_SIZE);
     await until('the dialogs to show', () => sim.showing() === showing);
     assert.equal(getEventListeners(signal, 'abort').length, FUNCTIONS.length);
     controller.abort();

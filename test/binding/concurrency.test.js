@@ -6,8 +6,8 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const {
-  tessaly, sim, E_FAIL, FUNCTIONS, argumentsFor, call, fulfilment, rejection,
-  startCase, endCase, operations, until, holdsDialogs,
+  tessaly, sim, POOL_SIZE, E_FAIL, FUNCTIONS, argumentsFor, call, fulfilment,
+  rejection, startCase, endCase, operations, until, holdsDialogs,
 } = require('./helpers');
 
 const FILTERS = [
@@ -75,15 +75,14 @@ test('a call returns its pending promise before its dialog is shown',
     const calls = startCase();
     // Hold every thread of the pool in a dialog, so that the next call's
     // dialog cannot start until one of them closes.
-    const poolSize = Number(process.env.UV_THREADPOOL_SIZE) || 4;
     const busy = [];
-    for (let i = 0; i < poolSize; i += 1) {
+    for (let i = 0; i < POOL_SIZE; i += 1) {
       const title = `busy ${i}`;
       sim.answer({ kind: 'cancel', hold: true, title });
       busy.push(fulfilment(calls, tessaly.pickDirectory(undefined, title)));
     }
-    await until(`${poolSize} dialogs to show, one per pool thread`,
-      () => sim.showing() === poolSize);
+    await until(`${POOL_SIZE} dialogs to show, one per pool thread`,
+      () => sim.showing() === POOL_SIZE);
 
     sim.answer({ kind: 'choose', paths: ['C:\\late.txt'], title: 'late' });
     let settled = false;
@@ -98,18 +97,18 @@ test('a call returns its pending promise before its dialog is shown',
     assert.equal(settled, false);
     assert.ok(!sim.shown().some((dialog) => dialog.title === 'late'));
     assert.equal(operations().filter((op) => op === 'CoCreateInstance').length,
-      poolSize);
+      POOL_SIZE);
 
     sim.release();
-    assert.deepEqual(await Promise.all(busy), new Array(poolSize).fill(null));
+    assert.deepEqual(await Promise.all(busy), new Array(POOL_SIZE).fill(null));
     assert.equal(await late, 'C:\\late.txt');
     // The late dialog was created only once a held one had closed: a held
     // dialog's Show is journaled when it returns.
     const ops = operations();
     const creations = ops.flatMap((op, i) =>
       (op === 'CoCreateInstance' ? [i] : []));
-    assert.equal(creations.length, poolSize + 1);
-    assert.ok(creations[poolSize] > ops.indexOf('Show'),
+    assert.equal(creations.length, POOL_SIZE + 1);
+    assert.ok(creations[POOL_SIZE] > ops.indexOf('Show'),
       'the late dialog was created while every held one was open');
     endCase(calls);
   });

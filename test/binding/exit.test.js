@@ -11,7 +11,7 @@ const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { MODULE_PATH } = require('./helpers');
+const { MODULE_PATH, POOL_SIZE } = require('./helpers');
 const { guarded } = require('./sim-wait');
 
 const FIXTURE = path.join(__dirname, 'fixtures', 'exit-with-dialogs.js');
@@ -59,9 +59,8 @@ test('exiting with dialogs open closes them and ends with the exit code',
       assert.equal(signal, null, `${end}: ${stderr}`);
       assert.equal(code, expectedCode, `${end}: ${stderr}`);
       // Four dialogs showed and the fifth call waited; none settled.
-      const poolSize = Number(process.env.UV_THREADPOOL_SIZE) || 4;
       assert.deepEqual(lines.map((l) => Object.keys(l)[0]), ['showing'], end);
-      assert.equal(lines[0].showing.length, poolSize, end);
+      assert.equal(lines[0].showing.length, POOL_SIZE, end);
       if (end === 'throw') {
         assert.match(stderr, /uncaught, with dialogs open/, end);
       }

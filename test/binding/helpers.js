@@ -6,7 +6,7 @@
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { after } = require('node:test');
-const { untilSim } = require('./sim-wait');
+const { POOL_SIZE, untilSim } = require('./sim-wait');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 
@@ -114,6 +114,13 @@ function until(what, predicate) {
   return untilSim(sim, what, predicate);
 }
 
+// A job is destroyed on the main thread after its dialog has gone; only then
+// is its record released.
+function untilJobsGone(what) {
+  return until(`${what}: the dialogs to close and the jobs to go`,
+    () => sim.showing() === 0 && sim.audit().bindingHeapBlocks === 0);
+}
+
 // For a test that holds dialogs open: when it ends, passed or failed, every
 // dialog it left held is let go and every answer not yet taken is dropped,
 // so that the pool threads come back and the file ends and reports.
@@ -166,12 +173,25 @@ function positionOf(fn, field) {
   return (fn.filters ? 1 : 0) + index;
 }
 
+// The position of the options object: after the last positional argument.
+function optionsAt(fn) {
+  return (fn.filters ? 1 : 0) + fn.texts.length;
+}
+
+// The arguments of a call with an options object after the last position.
+function withOptions(fn, options, texts = {}) {
+  const args = argumentsFor(fn, texts);
+  assert.equal(args.length, optionsAt(fn));
+  return [...args, options];
+}
+
 function call(fn, args) {
   return tessaly[fn.name](...args);
 }
 
 module.exports = {
   MODULE_PATH,
+  POOL_SIZE,
   tessaly,
   sim,
   E_FAIL,
@@ -186,6 +206,7 @@ module.exports = {
   endCase,
   operations,
   until,
+  untilJobsGone,
   holdsDialogs,
   FUNCTIONS,
   FILE_FUNCTIONS,
@@ -193,5 +214,6 @@ module.exports = {
   TEXT_OPERATIONS,
   argumentsFor,
   positionOf,
+  withOptions,
   call,
 };

@@ -6,21 +6,10 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const {
-  sim, FUNCTIONS, argumentsFor, call, fulfilment, rejection, thrownBy,
+  sim, FUNCTIONS, withOptions, call, fulfilment, rejection, thrownBy,
   startCase,
   endCase, assertNothingStarted, until, holdsDialogs,
 } = require('./helpers');
-
-// The position of the options object: after the last positional argument.
-function optionsAt(fn) {
-  return (fn.filters ? 1 : 0) + fn.texts.length;
-}
-
-function withOptions(fn, options, texts = {}) {
-  const args = argumentsFor(fn, texts);
-  assert.equal(args.length, optionsAt(fn));
-  return [...args, options];
-}
 
 test('a value there that is not an object, and anything after it, is ' +
   'ignored', async () => {

@@ -9,6 +9,9 @@
 
 const { GUARD_MS, guard, guarded } = require('../../scripts/guard');
 
+// The threads of the runtime's pool, each of which runs one dialog at a time.
+const POOL_SIZE = Number(process.env.UV_THREADPOOL_SIZE) || 4;
+
 // Resolves once `predicate` holds; `what` names it when the guard runs out.
 // The count is read before the check: a change between the two makes
 // changedSince fulfil at once, so none is missed.
@@ -25,4 +28,4 @@ async function untilSim(sim, what, predicate, timeoutMs = GUARD_MS) {
   }
 }
 
-module.exports = { GUARD_MS, guarded, untilSim };
+module.exports = { GUARD_MS, POOL_SIZE, guarded, untilSim };

@@ -10,13 +10,12 @@ const { once } = require('node:events');
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
 const {
-  tessaly, MODULE_PATH, sim, fulfilment, startCase, endCase, until,
-  holdsDialogs,
+  tessaly, MODULE_PATH, POOL_SIZE, sim, fulfilment, startCase, endCase, until,
+  untilJobsGone, holdsDialogs,
 } = require('./helpers');
 const { guarded } = require('./sim-wait');
 
 const FIXTURE = path.join(__dirname, 'fixtures', 'exit-with-dialogs.js');
-const POOL_SIZE = Number(process.env.UV_THREADPOOL_SIZE) || 4;
 
 function startWorker(t, settings) {
   const worker = new Worker(FIXTURE, { workerData: {
@@ -32,11 +31,6 @@ async function showingIn(worker) {
   return message.showing;
 }
 
-function untilWorkerJobsGone() {
-  return until('the Worker\'s dialogs to close and its jobs to go',
-    () => sim.showing() === 0 && sim.audit().bindingHeapBlocks === 0);
-}
-
 // A main-thread dialog still works afterwards.
 async function assertProcessLivesOn(calls) {
   sim.answer({ kind: 'choose', paths: ['C:\\after'] });
@@ -50,7 +44,7 @@ test('terminate() closes the Worker\'s dialogs and settles', async (t) => {
   assert.equal((await showingIn(worker)).length, POOL_SIZE);
   const exitCode = await guarded('terminate()', worker.terminate());
   assert.equal(exitCode, 1);
-  await untilWorkerJobsGone();
+  await untilJobsGone('the Worker');
   // The call that waited for the pool never showed.
   assert.equal(sim.shown().length, POOL_SIZE);
   await assertProcessLivesOn(calls);
@@ -65,7 +59,7 @@ test('a Worker that calls process.exit() with dialogs open ends with its code',
     await showingIn(worker);
     const [exitCode] = await guarded('the Worker to end', once(worker, 'exit'));
     assert.equal(exitCode, 5);
-    await untilWorkerJobsGone();
+    await untilJobsGone('the Worker');
     await assertProcessLivesOn(calls);
     endCase(calls);
   });
@@ -78,7 +72,8 @@ test('terminate() settles while every call of the Worker waits for the pool',
     const busy = [];
     for (let i = 0; i < POOL_SIZE; i += 1) {
       sim.answer({ kind: 'cancel', hold: true, title: `main ${i}` });
-      busy.push(fulfilment(calls, tessaly.pickDirectory(undefined, `main ${i}`)));
+      busy.push(fulfilment(calls,
+        tessaly.pickDirectory(undefined, `main ${i}`)));
     }
     await until('the pool to be full', () => sim.showing() === POOL_SIZE);
     const worker = startWorker(t, { END: 'wait', SHOWING: '0' });
@@ -87,7 +82,7 @@ test('terminate() settles while every call of the Worker waits for the pool',
     // Taken off the queue: once the pool is free, none of them shows.
     sim.release();
     assert.deepEqual(await Promise.all(busy), new Array(POOL_SIZE).fill(null));
-    await untilWorkerJobsGone();
+    await untilJobsGone('the Worker');
     assert.ok(sim.shown().every((dialog) => dialog.title.startsWith('main')));
     endCase(calls);
   });
