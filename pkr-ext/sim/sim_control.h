@@ -153,9 +153,9 @@ bool WindowEnabled(HWND window);
 // nothing), "SetWindowsHookExW", "UnhookWindowsHookEx", "SetTimer",
 // "KillTimer". GetCurrentThreadId, CallNextHookEx, EnumThreadWindows,
 // user32's GetWindow (GW_OWNER; it shares the name, and the count, with the
-// dialog's IOleWindow::GetWindow, which can fail), IsWindow,
-// IsWindowVisible, EnableWindow and IsWindowEnabled cannot fail, as on
-// Windows: they are counted, and run OnCall actions, all the same.
+// dialog's IOleWindow::GetWindow, which can fail), IsWindowVisible,
+// EnableWindow and IsWindowEnabled cannot fail, as on Windows: they are
+// counted, and run OnCall actions, all the same.
 void FailCall(const std::string& operation, int nth, HRESULT result);
 
 // Runs `action` on the calling thread when the n-th call (counted from 1

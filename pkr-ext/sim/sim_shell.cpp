@@ -390,8 +390,7 @@ class Dialog final : public SimObject {
   // in Wine's Shell.
   HRESULT Close(HRESULT result) {
     return Set("Close", {DescribeResult(result)}, [&] {
-      if (loop_ != nullptr && !loop_->ending && !loop_->closedWith &&
-          loop_->prompt == nullptr &&
+      if (loop_ != nullptr && !loop_->closedWith && loop_->prompt == nullptr &&
           !(loop_->held != nullptr && loop_->held->released)) {
         loop_->closedWith = result;
       }
@@ -448,7 +447,6 @@ class Dialog final : public SimObject {
     int noWindowFor = 0;
     int windowAnswers = 0;
     HeldDialog* held = nullptr;
-    bool ending = false;
     std::optional<HRESULT> closedWith;
   };
 
@@ -492,7 +490,6 @@ class Dialog final : public SimObject {
         StateChanged().wait(lock);
       }
     }
-    loop.ending = true;
     if (answer.hold) {
       --state.showing;
       state.held.erase(std::remove(state.held.begin(), state.held.end(), &held),

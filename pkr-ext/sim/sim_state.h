@@ -72,7 +72,6 @@ struct Window {
   HWND owner = nullptr;
   bool visible = true;
   bool enabled = true;
-  int generation = 0;
 };
 
 struct State {

@@ -111,7 +111,6 @@ HWND MakeWindow(Window::Kind kind, HWND owner, bool visible) {
   made.thread = CurrentThread();
   made.owner = owner;
   made.visible = visible;
-  made.generation = state.generation;
   Changed();
   return reinterpret_cast<HWND>(handle);
 }
@@ -361,12 +360,6 @@ BOOL AskAboutWindow(const char* operation, HWND hWnd, Question question) {
 }
 
 }  // namespace
-
-BOOL IsWindow(HWND hWnd) {
-  return AskAboutWindow("IsWindow", hWnd, [](const sim::detail::Window* w) {
-    return w != nullptr;
-  });
-}
 
 BOOL IsWindowEnabled(HWND hWnd) {
   return AskAboutWindow(
