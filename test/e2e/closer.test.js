@@ -23,6 +23,9 @@ const { followWindows } = require('../../scripts/wine/window-events');
 
 const PROGRAM = path.join(ROOT, 'build', 'windows', 'programs',
   'closer_test.exe');
+// A run of the program ends within its deadline (5 min) and the 10 s its
+// watchdog then gives the dialogs it closes; past this it hangs.
+const PROGRAM_GUARD_MS = 6 * 60 * 1000;
 
 let session;
 let xdo;
@@ -60,17 +63,23 @@ function startScenario(scenario, extra = []) {
   fs.mkdirSync(signalDir);
   const run = session.spawnWine(PROGRAM, [scenario, title,
     toWindowsPath(eventsFile), toWindowsPath(signalDir), ...extra],
-  { name: `closer-${scenario}-${id}`, timeoutMs: 150000 });
+  { name: `closer-${scenario}-${id}`, timeoutMs: PROGRAM_GUARD_MS });
   const events = followOutcomes(eventsFile, run.done, { timeoutMs: 120000 });
   const signal = (name) => fs.writeFileSync(path.join(signalDir, name), '');
   return { title, events, signal, done: run.done };
 }
 
 // The program's results, in order, once it has said it finished; and its
-// exit code 0.
+// exit code 0. Its own guards name the wait that ran out, so this waits
+// as long as they do.
 async function finish(started) {
-  const finished = await started.events.next((e) => e.event === 'finished');
+  const finished = await started.events.next((e) => e.event === 'finished',
+    { timeoutMs: PROGRAM_GUARD_MS, what: 'end of the run' });
   const result = await started.done;
+  // Dialogs the watchdog closed return Cancelled, as most scenarios expect:
+  // a run it had to end fails whatever it reported.
+  assert.deepEqual(started.events.seen.filter((e) =>
+    ['watchdog', 'timed-out'].includes(e.event)), []);
   assert.equal(finished.ok, true, JSON.stringify(started.events.seen));
   assert.equal(result.code, 0, `exit code; stderr:\n${result.stderr}`);
   return started.events.seen.filter((e) => e.event === 'result');

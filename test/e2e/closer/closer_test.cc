@@ -8,9 +8,12 @@
 // PKR_UseCloser, the operation, PKR_Quit. Where the scenario waits for the
 // watching side (it has seen the dialogs), it waits for a file of that name
 // to appear in SIGNAL_DIR. Every outcome is appended to EVENTS_FILE as one
-// JSON line; the last is {"event":"finished"}. A run that does not finish
-// within its deadline closes every dialog it has, writes
-// {"event":"watchdog"} and exits with 3.
+// JSON line; the last is {"event":"finished","ok":...}. A wait that runs
+// out writes {"event":"timed-out","waitingFor":...} and fails the run. A
+// run that does not finish within its deadline writes
+// {"event":"watchdog","waitingFor":...} (the wait in progress, if any),
+// closes every dialog it has and fails too; if it still has not finished
+// 10 s later, it exits with 3.
 //
 // Scenarios:
 //   close-shown         one dialog, closed once the signal "close" appears
@@ -33,7 +36,9 @@
 // clang-format on
 
 #include <stdio.h>
+#include <string.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -41,7 +46,14 @@
 
 namespace {
 
-const DWORD kDeadlineMs = 90000;
+// One wait for the watching side (a signal) or for a dialog's thread. The
+// driver guards each of its own steps (a window showing, a round trip)
+// with 120 s: a slow step is named by the driver, whose guard runs out
+// first, not taken for a wait of ours.
+const DWORD kWaitMs = 150000;
+// The whole run, longer than any one wait so that a wait that runs out
+// names itself; a run whose waits together take this long is hung too.
+const DWORD kRunDeadlineMs = 2 * kWaitMs;
 
 std::wstring g_eventsFile;
 std::wstring g_signalDir;
@@ -139,15 +151,38 @@ bool WaitPumping(HANDLE handle, DWORD timeoutMs) {
   }
 }
 
+// The wait in progress, for the watchdog to name; Waited reports one that
+// ran out.
+CRITICAL_SECTION g_waitLock;
+std::string g_waitingFor;
+
+void Waiting(const std::string& what) {
+  EnterCriticalSection(&g_waitLock);
+  g_waitingFor = what;
+  LeaveCriticalSection(&g_waitLock);
+}
+
+bool Waited(bool done) {
+  EnterCriticalSection(&g_waitLock);
+  if (!done) {
+    WriteEvent("\"event\":\"timed-out\",\"waitingFor\":" + Json(g_waitingFor));
+  }
+  g_waitingFor.clear();
+  LeaveCriticalSection(&g_waitLock);
+  return done;
+}
+
 // Waits until the watching side creates SIGNAL_DIR\name, following the
 // folder's change notifications; false on timeout.
-bool WaitForSignal(const wchar_t* name) {
-  std::wstring file = g_signalDir + L"\\" + name;
+bool WaitForSignal(const char* name) {
+  Waiting(std::string("signal ") + name);
+  std::wstring file =
+      g_signalDir + L"\\" + std::wstring(name, name + strlen(name));
   HANDLE changes = FindFirstChangeNotificationW(g_signalDir.c_str(), FALSE,
                                                 FILE_NOTIFY_CHANGE_FILE_NAME);
   DWORD start = GetTickCount();
   bool seen = false;
-  while (!seen && GetTickCount() - start < kDeadlineMs) {
+  while (!seen && GetTickCount() - start < kWaitMs) {
     if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) {
       seen = true;
       break;
@@ -165,7 +200,7 @@ bool WaitForSignal(const wchar_t* name) {
     if (r == WAIT_OBJECT_0 + 1) PumpMessages();
   }
   if (changes != INVALID_HANDLE_VALUE) FindCloseChangeNotification(changes);
-  return seen;
+  return Waited(seen);
 }
 
 // Every closer made, so that the watchdog can end whatever is still open.
@@ -182,12 +217,19 @@ DialogCloser NewCloser() {
 }
 
 HANDLE g_finished;
+// Set before the watchdog closes anything: the dialogs it closes return
+// Cancelled, which is what most scenarios expect, so this is what fails
+// the run.
+std::atomic<bool> g_watchdogFired(false);
 
 DWORD WINAPI Watchdog(void*) {
-  if (WaitForSingleObject(g_finished, kDeadlineMs + 30000) == WAIT_OBJECT_0) {
+  if (WaitForSingleObject(g_finished, kRunDeadlineMs) == WAIT_OBJECT_0) {
     return 0;
   }
-  WriteEvent("\"event\":\"watchdog\"");
+  g_watchdogFired = true;
+  EnterCriticalSection(&g_waitLock);
+  WriteEvent("\"event\":\"watchdog\",\"waitingFor\":" + Json(g_waitingFor));
+  LeaveCriticalSection(&g_waitLock);
   EnterCriticalSection(&g_closersLock);
   for (DialogCloser closer : g_closers) PKR_CloseDialog(closer);
   LeaveCriticalSection(&g_closersLock);
@@ -287,9 +329,10 @@ void Start(DialogRun* run) {
 // Waits for the run's thread (running this thread's messages meanwhile);
 // false on timeout.
 bool Finish(DialogRun* run) {
-  bool done = WaitPumping(run->thread, kDeadlineMs);
+  Waiting("end of the dialog " + run->title);
+  bool done = WaitPumping(run->thread, kWaitMs);
   if (done) CloseHandle(run->thread);
-  return done;
+  return Waited(done);
 }
 
 std::string ResultFields(const DialogRun& run) {
@@ -345,7 +388,7 @@ bool CloseShown(const std::string& title) {
   run.title = title;
   run.closer = NewCloser();
   Start(&run);
-  return WaitForSignal(L"close") && CloseAndReport({&run});
+  return WaitForSignal("close") && CloseAndReport({&run});
 }
 
 bool CloseBeforeShow(const std::string& title) {
@@ -371,7 +414,7 @@ bool TwoAtOnce(const std::string& title) {
   b.closer = NewCloser();
   Start(&a);
   Start(&b);
-  return WaitForSignal(L"close") && CloseAndReport({&a, &b});
+  return WaitForSignal("close") && CloseAndReport({&a, &b});
 }
 
 bool Owned(const std::string& title, bool destroyOwner) {
@@ -381,7 +424,7 @@ bool Owned(const std::string& title, bool destroyOwner) {
   run.owner = owner;
   run.closer = NewCloser();
   Start(&run);
-  if (!WaitForSignal(destroyOwner ? L"destroy" : L"close")) return false;
+  if (!WaitForSignal(destroyOwner ? "destroy" : "close")) return false;
   WriteEvent("\"event\":\"owner\",\"enabledWhileOpen\":" +
              Json(IsWindowEnabled(owner) != FALSE));
   if (!destroyOwner) {
@@ -395,7 +438,7 @@ bool Owned(const std::string& title, bool destroyOwner) {
   WriteEvent("\"event\":\"owner\",\"destroyed\":" +
              Json(IsWindow(owner) == FALSE) + ",\"dialogRunning\":" +
              Json(WaitForSingleObject(run.thread, 0) == WAIT_TIMEOUT));
-  return WaitForSignal(L"close") && CloseAndReport({&run});
+  return WaitForSignal("close") && CloseAndReport({&run});
 }
 
 bool OwnerNotAWindow(const std::string& title) {
@@ -433,7 +476,7 @@ bool CloseDuringPrompt(const std::string& title, const std::string& folder) {
   run.defaultName = "existing.txt";
   run.closer = NewCloser();
   Start(&run);
-  return WaitForSignal(L"close") && CloseAndReport({&run});
+  return WaitForSignal("close") && CloseAndReport({&run});
 }
 
 }  // namespace
@@ -451,6 +494,7 @@ int main() {
 
   QueryPerformanceFrequency(&g_frequency);
   InitializeCriticalSection(&g_closersLock);
+  InitializeCriticalSection(&g_waitLock);
   g_finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE watchdog = CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr);
   WriteEvent("\"event\":\"started\",\"scenario\":" + Json(scenario));
@@ -472,9 +516,11 @@ int main() {
     ok = CloseDuringPrompt(title, folder);
   }
 
-  WriteEvent("\"event\":\"finished\",\"ok\":" + Json(ok));
+  // Once the watchdog has ended, whether it fired is known for good.
   SetEvent(g_finished);
   WaitForSingleObject(watchdog, INFINITE);
+  ok = ok && !g_watchdogFired;
+  WriteEvent("\"event\":\"finished\",\"ok\":" + Json(ok));
   // Closers are freed only once no dialog can use them, which a run that
   // failed cannot promise.
   if (!ok) return 1;
