@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Runs a command (the machine's node with the binding tests) against the
-# sanitized sim module: the sanitizer runtimes must be loaded before node.
+# Runs a command (the machine's node with the binding tests, or with the
+# Linux module's tests) against the sanitized builds: the sim module and the
+# Linux module with its test programs. The sanitizer runtimes must be loaded
+# before node. The services the Linux tests start (the bus, the stand-in
+# portal) are started without them (scripts/portal/portal-session.js).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 asan="$(gcc -print-file-name=libasan.so)"
 ubsan="$(gcc -print-file-name=libubsan.so)"
 export LD_PRELOAD="$asan:$ubsan"
 export TESSALY_SIM_MODULE="$here/build/sim-asan/tessaly.node"
+export TESSALY_LINUX_MODULE="$here/build/linux-asan/tessaly.node"
+export TESSALY_LINUX_PROGRAMS="build/linux-asan/programs"
 # node keeps some allocations until exit on purpose; the suppressions name
 # only node's own frames, never ours.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"

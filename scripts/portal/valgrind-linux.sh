@@ -7,10 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-valgrind=(valgrind -q --error-exitcode=99 --leak-check=full
-  --show-possibly-lost=no --errors-for-leak-kinds=definite
-  --smc-check=all-non-file --trace-children=no
-  --suppressions=test/valgrind.supp)
+source scripts/valgrind-command.sh no
 
 echo "== valgrind: portal backend unit tests"
 "${valgrind[@]}" build/linux/test/linux/portal_unit_tests --gtest_brief=1
@@ -18,11 +15,14 @@ echo "== valgrind: portal backend unit tests"
 echo "== valgrind: the closer probe"
 # The probe is what the test spawns: run that test with the probe under
 # memcheck.
-TESSALY_CLOSER_PROBE_VALGRIND=1 node test/linux/fake/closer.test.js \
+TESSALY_CLOSER_PROBE_VALGRIND="${valgrind[*]}" \
+  node test/linux/fake/closer.test.js \
   | grep -E '^# (tests|pass|fail)' | tr '\n' ' '
 echo
 
 for file in test/linux/fake/*.test.js; do
+  # The closer probe's test makes no call of the module: checked above.
+  [ "$file" = test/linux/fake/closer.test.js ] && continue
   echo "== valgrind: $file"
   # A test file run directly is its own runner, in one process.
   "${valgrind[@]}" node "$file" | grep -E '^# (tests|pass|fail)' | tr '\n' ' '
