@@ -8,6 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const readline = require('node:readline');
 const { ROOT } = require('./portal-session');
+const { GUARD_MS } = require('../guard');
 
 const FAKE_PORTAL = path.join(ROOT, 'build', 'linux', 'programs',
   'fake_portal');
@@ -37,13 +38,13 @@ class FakePortal {
     const child = spawn(FAKE_PORTAL, [], { env: session.serviceEnv,
       stdio: ['pipe', 'pipe', 'inherit'] });
     const portal = new FakePortal(child);
-    await portal.next('ready', { timeoutMs: 20000 });
+    await portal.next('ready');
     return portal;
   }
 
   // The next event of a kind: one already reported, or the next to come.
   // The deadline only guards against a hang.
-  next(name, { timeoutMs = 60000 } = {}) {
+  next(name, { timeoutMs = GUARD_MS } = {}) {
     const queued = this._queues.get(name);
     if (queued && queued.length > 0) return Promise.resolve(queued.shift());
     return new Promise((resolve, reject) => {
@@ -92,4 +93,4 @@ class FakePortal {
   }
 }
 
-module.exports = { FakePortal, FAKE_PORTAL };
+module.exports = { FakePortal };

@@ -13,6 +13,7 @@
 // done: Return is pressed again until the dialog goes.
 
 const { createXdo } = require('../wine/xdo');
+const { GUARD_MS } = require('../guard');
 
 // Long enough for a Return that was taken to close the dialog.
 const ACCEPT_WAIT_MS = 1500;
@@ -26,7 +27,7 @@ class GtkUser {
   }
 
   // The dialog's window once it is shown (and has read its first events).
-  async waitForDialog(title, { timeoutMs = 60000 } = {}) {
+  async waitForDialog(title, { timeoutMs = GUARD_MS } = {}) {
     const id = await this.xdo.waitForWindow(title, { timeoutMs });
     await this.xdo.sync(id);
     return id;
@@ -70,7 +71,7 @@ class GtkUser {
   }
 
   // Presses Return until the dialog has gone.
-  async _acceptUntilGone(id, { timeoutMs = 30000 } = {}) {
+  async _acceptUntilGone(id, { timeoutMs = GUARD_MS } = {}) {
     const deadline = Date.now() + timeoutMs;
     for (;;) {
       try {
@@ -85,7 +86,8 @@ class GtkUser {
         await sleep(POLL_MS);
       }
       if (Date.now() > deadline) {
-        throw new Error(`the dialog did not take Return within ${timeoutMs} ms`);
+        throw new Error(
+          `the dialog did not take Return within ${timeoutMs} ms`);
       }
     }
   }
@@ -111,7 +113,7 @@ class GtkUser {
 
   // The question the dialog asks (whether to replace a file): a window of
   // the portal's process other than the dialog.
-  async waitForQuestion(dialogId, { timeoutMs = 30000 } = {}) {
+  async waitForQuestion(dialogId, { timeoutMs = GUARD_MS } = {}) {
     const deadline = Date.now() + timeoutMs;
     for (;;) {
       let out = '';

@@ -11,6 +11,7 @@ const path = require('node:path');
 const {
   isAlive, sleepSync, exitOf, endWithProcess,
 } = require('../session-processes');
+const { GUARD_MS } = require('../guard');
 
 const ROOT = path.resolve(__dirname, '..', '..');
 const SESSIONS_DIR = path.join(ROOT, 'build', 'portal-sessions');
@@ -50,7 +51,7 @@ function processesWithEnv(entry) {
 
 // Reads one line that a child writes on its fd 3, then closes the pipe;
 // rejects when the child ends first.
-function readLineFromFd3(child, what, timeoutMs = 20000) {
+function readLineFromFd3(child, what, timeoutMs = GUARD_MS) {
   return new Promise((resolve, reject) => {
     let text = '';
     const timer = setTimeout(() => done(new Error(
@@ -103,7 +104,7 @@ async function startXvfb(logFile) {
     { stdio: ['ignore', log, log, 'pipe'] });
     fs.closeSync(log);
     try {
-      const number = await readLineFromFd3(child, 'Xvfb', 10000);
+      const number = await readLineFromFd3(child, 'Xvfb');
       return { child, display: `:${number}` };
     } catch {
       if (child.exitCode === null) child.kill('SIGKILL');
@@ -145,9 +146,9 @@ class PortalSession {
     if (this._ended) return;
     this._ended = true;
     this._unhook();
+    // The services first: the portal's windows go with their processes, so
+    // the bus and Xvfb can then go together.
     stopPids(this.busServices());
-    // The bus before the display: the portal's windows go with their
-    // processes above.
     stopPids(this._children.map((child) => child.pid));
     // The document portal mounts itself in the runtime folder.
     spawnSync('fusermount3', ['-u', '-z', path.join(this.env.XDG_RUNTIME_DIR,
@@ -229,6 +230,4 @@ function envWithoutSession() {
   return env;
 }
 
-module.exports = {
-  startSession, envWithoutSession, isAlive, processesWithEnv, ROOT,
-};
+module.exports = { startSession, envWithoutSession, ROOT };

@@ -1,11 +1,16 @@
 'use strict';
 // Shared by the Linux module's script-level tests: which module they load
-// (scripts/with-asan.sh-style runs point TESSALY_LINUX_MODULE at the
-// sanitized build), the session environment a call sees, and calls with an
-// options object after the positional arguments.
+// (scripts/with-asan.sh points TESSALY_LINUX_MODULE at the
+// sanitized build), the session environment a call sees, sessions with the
+// stand-in portal, and calls with an options object after the positional
+// arguments.
 
+const { before, after } = require('node:test');
 const path = require('node:path');
-const { ROOT } = require('../../scripts/portal/portal-session');
+const {
+  ROOT, startSession,
+} = require('../../scripts/portal/portal-session');
+const { FakePortal } = require('../../scripts/portal/fake-portal');
 
 const MODULE_PATH = path.resolve(ROOT,
   process.env.TESSALY_LINUX_MODULE || 'build/linux/tessaly.node');
@@ -25,6 +30,44 @@ function useSession(session) {
       delete process.env[key];
     }
   }
+}
+
+// A session of its own with the stand-in portal on its bus, and this
+// process's dialogs pointed at it. `end()` ends both; a portal that fails to
+// start takes its session down with it.
+async function startFakePortal(name) {
+  const session = await startSession({ name });
+  let portal;
+  try {
+    portal = await FakePortal.start(session);
+  } catch (error) {
+    await session.end();
+    throw error;
+  }
+  useSession(session);
+  return {
+    session,
+    portal,
+    end: async () => {
+      await portal.end();
+      await session.end();
+    },
+  };
+}
+
+// The same for every test of a file: its `session` and `portal` are there
+// once the file's `before` has run, and ended after its last test.
+// `setUp(fake)` runs once they are.
+function useFakePortal(name, setUp = () => {}) {
+  const fake = {};
+  before(async () => {
+    Object.assign(fake, await startFakePortal(name));
+    setUp(fake);
+  });
+  after(async () => {
+    if (fake.end) await fake.end();
+  });
+  return fake;
 }
 
 // The position of the options object of each function.
@@ -47,6 +90,6 @@ const FUNCTIONS = ['pickFile', 'pickFiles', 'pickDirectory', 'pickDirectories',
   'pickSaveFile'];
 
 module.exports = {
-  tessaly, MODULE_PATH, ROOT, useSession, callWithOptions,
-  FUNCTIONS, OPTIONS_POSITION,
+  tessaly, MODULE_PATH, ROOT, useSession, startFakePortal, useFakePortal,
+  callWithOptions, FUNCTIONS,
 };

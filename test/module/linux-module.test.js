@@ -9,6 +9,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
+const { envWithoutSession } = require('../../scripts/portal/portal-session');
+const { GUARD_MS } = require('../../scripts/guard');
 
 const root = path.resolve(__dirname, '..', '..');
 const modulePath = path.join(root, 'build', 'linux', 'tessaly.node');
@@ -53,19 +55,16 @@ test('it needs the C library alone, and nothing of it newer than 2.7', () => {
 
 test('it loads without a session bus; only a call fails, with its message',
   () => {
-    const env = { ...process.env };
-    delete env.DBUS_SESSION_BUS_ADDRESS;
-    env.XDG_RUNTIME_DIR = path.join(root, 'build', 'no-such-runtime-dir');
     const script = `
 const t = require(${JSON.stringify(modulePath)});
 console.log(JSON.stringify(Object.keys(t)));
 t.pickFile([]).then((v) => console.log('fulfilled', v),
   (e) => console.log(JSON.stringify(e.message)));`;
     const result = spawnSync(process.execPath, ['-e', script],
-      { env, encoding: 'utf8' });
+      { env: envWithoutSession(), encoding: 'utf8', timeout: GUARD_MS });
     assert.equal(result.status, 0, result.stderr);
     const [keys, message] = result.stdout.trim().split('\n');
     assert.deepEqual(JSON.parse(keys), ['pickFile', 'pickFiles',
       'pickDirectory', 'pickDirectories', 'pickSaveFile']);
-    assert.match(JSON.parse(message), /session bus/i);
+    assert.equal(JSON.parse(message), 'Could not connect to the session bus.');
   });

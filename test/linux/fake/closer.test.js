@@ -9,35 +9,36 @@ const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const path = require('node:path');
 const readline = require('node:readline');
-const { startSession } = require('../../../scripts/portal/portal-session');
-const { FakePortal } = require('../../../scripts/portal/fake-portal');
-const { ROOT } = require('../helpers');
+const { ROOT, startFakePortal } = require('../helpers');
+const { guarded } = require('../../../scripts/guard');
 
 const PROBE = path.join(ROOT, process.env.TESSALY_LINUX_PROGRAMS ||
   'build/linux/programs', 'closer_probe');
 
-let session;
+let fake;
 let portal;
 let probe;
 const results = new Map();  // id -> resolver or result
 let probeExited;
 
+// The probe's result for dialog `id`, as soon as it reports it.
 function resultOf(id) {
   const known = results.get(id);
   if (known && !(known instanceof Function)) return Promise.resolve(known);
-  return new Promise((resolve) => results.set(id, resolve));
+  return guarded(`the probe's result for ${id}`,
+    new Promise((resolve) => results.set(id, resolve)));
 }
 
 before(async () => {
-  session = await startSession({ name: 'closer' });
-  portal = await FakePortal.start(session);
-  // scripts/portal/valgrind-linux.sh runs the probe under memcheck; its
-  // errors fail the probe's exit code, which the last case checks.
-  const [command, args] = process.env.TESSALY_CLOSER_PROBE_VALGRIND ?
-    ['valgrind', ['-q', '--error-exitcode=99', '--leak-check=full',
-      '--show-possibly-lost=no', '--errors-for-leak-kinds=definite', PROBE]] :
-    [PROBE, []];
-  probe = spawn(command, args, { env: session.env,
+  fake = await startFakePortal('closer');
+  portal = fake.portal;
+  // scripts/portal/valgrind-linux.sh runs the probe under memcheck, with
+  // the command given here; its errors fail the probe's exit code, which the
+  // last case checks.
+  const memcheck = process.env.TESSALY_CLOSER_PROBE_VALGRIND;
+  const [command, ...args] = memcheck ? [...memcheck.split(' '), PROBE] :
+    [PROBE];
+  probe = spawn(command, args, { env: fake.session.env,
     stdio: ['pipe', 'pipe', 'inherit'] });
   probeExited = new Promise((resolve) => probe.once('exit', resolve));
   readline.createInterface({ input: probe.stdout }).on('line', (line) => {
@@ -50,8 +51,7 @@ before(async () => {
 
 after(async () => {
   if (probe && probe.exitCode === null) probe.kill('SIGKILL');
-  if (portal) await portal.end();
-  if (session) await session.end();
+  if (fake) await fake.end();
 });
 
 const send = (line) => probe.stdin.write(`${line}\n`);
@@ -93,6 +93,6 @@ test('closing one of several open dialogs ends that one alone', async () => {
   // Closing a dialog that has ended does nothing.
   send('close a');
   send('quit');
-  assert.equal(await probeExited, 0);
+  assert.equal(await guarded('the probe to exit', probeExited), 0);
   assert.deepEqual(portal.pending('close'), []);
 });

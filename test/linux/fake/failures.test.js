@@ -11,9 +11,10 @@ const path = require('node:path');
 const {
   startSession, envWithoutSession,
 } = require('../../../scripts/portal/portal-session');
-const { FakePortal } = require('../../../scripts/portal/fake-portal');
-const { tessaly, useSession, MODULE_PATH, FUNCTIONS } = require('../helpers');
-const { guarded } = require('../../binding/sim-wait');
+const {
+  tessaly, useSession, startFakePortal, MODULE_PATH, FUNCTIONS,
+} = require('../helpers');
+const { guarded } = require('../../../scripts/guard');
 
 const NO_BUS = 'Could not connect to the session bus.';
 const NO_PORTAL = 'The session bus has no desktop portal with a file chooser.';
@@ -68,10 +69,8 @@ for (const [how, command, event] of [
 ]) {
   test(`a portal that ${how} while its dialog is open fails the call`,
     async () => {
-      const session = await startSession({ name: command });
-      const portal = await FakePortal.start(session);
+      const { portal, end } = await startFakePortal(command);
       try {
-        useSession(session);
         const settled = assert.rejects(tessaly.pickFiles([]), {
           message: 'The desktop portal went away before it answered.' });
         await portal.next('call');
@@ -79,25 +78,21 @@ for (const [how, command, event] of [
         await portal.next(event);
         await guarded('the call to settle', settled);
       } finally {
-        await portal.end();
-        await session.end();
+        await end();
       }
     });
 }
 
 test('the bus going away while a dialog is open fails the call', async () => {
-  const session = await startSession({ name: 'lost' });
-  const portal = await FakePortal.start(session);
+  const { session, portal, end } = await startFakePortal('lost');
   try {
-    useSession(session);
     const settled = assert.rejects(tessaly.pickDirectory(), {
       message: 'The connection to the session bus was lost.' });
     await portal.next('call');
     process.kill(session.busPid, 'SIGKILL');  // The bus alone, portal kept.
     await guarded('the call to settle', settled);
   } finally {
-    await portal.end();
-    await session.end();
+    await end();
   }
 });
 

@@ -3,30 +3,16 @@
 // connection that made it, process.exit() and a Worker's end close every
 // request still open, and `owner` reaches the portal as its parent window.
 
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const { Worker } = require('node:worker_threads');
-const { startSession } = require('../../../scripts/portal/portal-session');
-const { FakePortal } = require('../../../scripts/portal/fake-portal');
 const {
-  tessaly, useSession, callWithOptions, MODULE_PATH, FUNCTIONS,
+  tessaly, useFakePortal, callWithOptions, MODULE_PATH, FUNCTIONS,
 } = require('../helpers');
-const { guarded } = require('../../binding/sim-wait');
+const { guarded } = require('../../../scripts/guard');
 
-let session;
-let portal;
-
-before(async () => {
-  session = await startSession({ name: 'lifecycle' });
-  portal = await FakePortal.start(session);
-  useSession(session);
-});
-
-after(async () => {
-  if (portal) await portal.end();
-  if (session) await session.end();
-});
+const fake = useFakePortal('lifecycle');
 
 function assertAbortError(error, reason) {
   assert.equal(error.name, 'AbortError');
@@ -37,22 +23,22 @@ function assertAbortError(error, reason) {
 test('abort while the dialog is shown closes its request', async () => {
   for (const name of FUNCTIONS) {
     for (const plan of ['handle', 'silent']) {
-      portal.plan(plan);
+      fake.portal.plan(plan);
       const controller = new AbortController();
       const promise = callWithOptions(name, { signal: controller.signal });
-      const call = await portal.next('call');
+      const call = await fake.portal.next('call');
       const reason = new Error(`stop ${name}`);
       controller.abort(reason);
-      await assert.rejects(promise, (error) => {
+      await guarded('the abort to reject', assert.rejects(promise, (error) => {
         assertAbortError(error, reason);
         return true;
-      });
+      }));
       // Request.Close on the request's path, from the call's connection;
       // for a portal that never replied, on the path it would have made.
-      const close = await portal.next('close');
+      const close = await fake.portal.next('close');
       assert.equal(close.handle, call.handle, `${name} ${plan}`);
       assert.equal(close.sender, call.sender, `${name} ${plan}`);
-      assert.equal((await portal.next('client-gone')).name, call.sender);
+      assert.equal((await fake.portal.next('client-gone')).name, call.sender);
     }
   }
 });
@@ -61,29 +47,29 @@ test('a signal aborted before the call asks nothing of the portal',
   async () => {
     for (const name of FUNCTIONS) {
       const reason = new Error('early');
-      await assert.rejects(callWithOptions(name,
+      await guarded(name, assert.rejects(callWithOptions(name,
         { signal: AbortSignal.abort(reason) }), (error) => {
         assertAbortError(error, reason);
         return true;
-      });
+      }));
     }
     // The next call is the first the portal sees.
-    portal.plan('answer', '1');
+    fake.portal.plan('answer', '1');
     assert.equal(await guarded('the call', tessaly.pickFile([])), null);
-    await portal.next('call');
-    assert.deepEqual(portal.pending('call'), []);
-    await portal.next('client-gone');
+    await fake.portal.next('call');
+    assert.deepEqual(fake.portal.pending('call'), []);
+    await fake.portal.next('client-gone');
   });
 
 test('a choice made before the abort stands', async () => {
-  portal.plan('answer', '0', 'file:///kept');
+  fake.portal.plan('answer', '0', 'file:///kept');
   const controller = new AbortController();
   const value = await guarded('the call',
     callWithOptions('pickFile', { signal: controller.signal }));
   controller.abort();
   assert.equal(value, '/kept');
-  await portal.next('call');
-  await portal.next('client-gone');
+  await fake.portal.next('call');
+  await fake.portal.next('client-gone');
 });
 
 test('owner reaches the portal as an X11 parent window', async () => {
@@ -92,12 +78,12 @@ test('owner reaches the portal as an X11 parent window', async () => {
   const cases = [[xid, 'x11:3a00007'], [0x1c00042n, 'x11:1c00042']];
   for (const [owner, parent] of cases) {
     for (const name of FUNCTIONS) {
-      portal.plan('answer', '1');
+      fake.portal.plan('answer', '1');
       assert.equal(await guarded(name, callWithOptions(name, { owner })),
         null);
-      const call = await portal.next('call');
+      const call = await fake.portal.next('call');
       assert.equal(call.parent, parent, name);
-      await portal.next('client-gone');
+      await fake.portal.next('client-gone');
     }
   }
 });
@@ -108,13 +94,13 @@ test('process.exit() with portal dialogs open ends the process promptly',
 const t = require(${JSON.stringify(MODULE_PATH)});
 t.pickFile([]); t.pickDirectory(); t.pickSaveFile([]);
 process.stdin.once('data', () => process.exit(7));`;
-    portal.plan('handle');
-    portal.plan('silent');
-    portal.plan('handle');
+    fake.portal.plan('handle');
+    fake.portal.plan('silent');
+    fake.portal.plan('handle');
     // A process that exits with calls open leaves them, as the runtime
     // leaves its own state: the portal's closes, not the leak checker, tell
     // what matters here.
-    const env = { ...session.env };
+    const env = { ...fake.session.env };
     if (env.ASAN_OPTIONS !== undefined) {
       env.ASAN_OPTIONS = `${env.ASAN_OPTIONS}:detect_leaks=0`;
     }
@@ -124,11 +110,14 @@ process.stdin.once('data', () => process.exit(7));`;
       (code, signal) => resolve({ code, signal })));
     try {
       const calls = [];
-      for (let i = 0; i < 3; i++) calls.push(await portal.next('call'));
+      for (let i = 0; i < 3; i++) calls.push(await fake.portal.next('call'));
       child.stdin.write('exit\n');
-      assert.deepEqual(await exited, { code: 7, signal: null });
+      assert.deepEqual(await guarded('the child to exit', exited),
+        { code: 7, signal: null });
       const closed = [];
-      for (let i = 0; i < 3; i++) closed.push((await portal.next('close')).handle);
+      for (let i = 0; i < 3; i++) {
+        closed.push((await fake.portal.next('close')).handle);
+      }
       assert.deepEqual(closed.sort(), calls.map((c) => c.handle).sort());
     } finally {
       if (child.exitCode === null) child.kill('SIGKILL');
@@ -138,15 +127,14 @@ process.stdin.once('data', () => process.exit(7));`;
 test('a Worker that ends closes the requests it left open', async () => {
   const worker = new Worker(`
 const t = require(${JSON.stringify(MODULE_PATH)});
-t.pickFiles([]); t.pickDirectories();
-require('node:worker_threads').parentPort.postMessage('asked');`,
-  { eval: true, env: session.env });
-  const calls = [await portal.next('call'), await portal.next('call')];
-  await worker.terminate();
-  const closed = [(await portal.next('close')).handle,
-    (await portal.next('close')).handle];
+t.pickFiles([]); t.pickDirectories();`, { eval: true });
+  const calls = [await fake.portal.next('call'),
+    await fake.portal.next('call')];
+  await guarded('the Worker to end', worker.terminate());
+  const closed = [(await fake.portal.next('close')).handle,
+    (await fake.portal.next('close')).handle];
   assert.deepEqual(closed.sort(), calls.map((c) => c.handle).sort());
   // The main thread's calls still work.
-  portal.plan('answer', '0', 'file:///after');
+  fake.portal.plan('answer', '0', 'file:///after');
   assert.equal(await guarded('the call', tessaly.pickFile([])), '/after');
 });

@@ -3,30 +3,16 @@
 // every failure with its own message. Each case ends with the call's bus
 // connection gone, as the stand-in portal sees it: nothing is left open.
 
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startSession } = require('../../../scripts/portal/portal-session');
-const { FakePortal } = require('../../../scripts/portal/fake-portal');
-const { tessaly, useSession } = require('../helpers');
-const { guarded } = require('../../binding/sim-wait');
+const { tessaly, useFakePortal } = require('../helpers');
+const { guarded } = require('../../../scripts/guard');
 
 const UNREADABLE = "Could not read the desktop portal's response.";
 const NOT_LOCAL = 'The desktop portal returned a location that is not a ' +
   'local file.';
 
-let session;
-let portal;
-
-before(async () => {
-  session = await startSession({ name: 'results' });
-  portal = await FakePortal.start(session);
-  useSession(session);
-});
-
-after(async () => {
-  if (portal) await portal.end();
-  if (session) await session.end();
-});
+const fake = useFakePortal('results');
 
 // Settles a call through the stand-in: `answer(call)` answers the call the
 // portal received; resolves with { value } or { error } and checks that the
@@ -35,16 +21,16 @@ async function settle(start, answer) {
   // Handled from the start: a call that the portal refuses may settle before
   // the stand-in has reported it.
   const settled = start().then((value) => ({ value }), (error) => ({ error }));
-  const call = await portal.next('call');
+  const call = await fake.portal.next('call');
   await answer(call);
   const outcome = await guarded('the call to settle', settled);
-  const gone = await portal.next('client-gone');
+  const gone = await fake.portal.next('client-gone');
   assert.equal(gone.name, call.sender, 'the call closed its own connection');
   return outcome;
 }
 
 const respondWith = (code, ...uris) => (call) =>
-  portal.respond(call.handle, code, ...uris);
+  fake.portal.respond(call.handle, code, ...uris);
 
 test('chosen URIs become paths, percent escapes decoded, in their order',
   async () => {
@@ -106,8 +92,8 @@ test('a response that cannot be read fails with its own message', async () => {
   ];
   for (const [kind, ...rest] of cases) {
     const { error } = await settle(() => tessaly.pickFile([]), (call) => {
-      if (kind === 'raw') portal.respondRaw(call.handle, rest[0]);
-      else portal.respond(call.handle, 0, ...rest);
+      if (kind === 'raw') fake.portal.respondRaw(call.handle, rest[0]);
+      else fake.portal.respond(call.handle, 0, ...rest);
     });
     assert.equal(error?.message, UNREADABLE, `${kind} ${rest.join(' ')}`);
   }
@@ -128,26 +114,26 @@ test('the portal\'s refusals fail with the message of their kind',
         'no desktop portal with a file chooser.'],
     ];
     for (const [name, message] of cases) {
-      portal.plan('error', name, 'no');
+      fake.portal.plan('error', name, 'no');
       const { error } = await settle(() => tessaly.pickDirectory(), () => {});
       assert.equal(error.message, message, name);
     }
-    portal.plan('bad-reply');
+    fake.portal.plan('bad-reply');
     const { error } = await settle(() => tessaly.pickFile([]), () => {});
     assert.equal(error.message, UNREADABLE);
   });
 
 test('a portal that names a request path of its own is followed there',
   async () => {
-    portal.plan('other-handle');
+    fake.portal.plan('other-handle');
     const { value } = await settle(() => tessaly.pickFile([]), (call) => {
       assert.match(call.handle, /\/other\/h\d+$/);
-      portal.respond(call.handle, 0, 'file:///followed');
+      fake.portal.respond(call.handle, 0, 'file:///followed');
     });
     assert.equal(value, '/followed');
 
     // Its answer may even come before the reply that names its path.
-    portal.plan('other-answer-first', '0', 'file:///early');
+    fake.portal.plan('other-answer-first', '0', 'file:///early');
     const early = await guarded('the early answer',
       settle(() => tessaly.pickFile([]), () => {}));
     assert.equal(early.value, '/early');
@@ -156,11 +142,11 @@ test('a portal that names a request path of its own is followed there',
 test('an answer on another request\'s path is not taken for this one',
   async () => {
     const promise = tessaly.pickFile([]);
-    const call = await portal.next('call');
-    portal.respond(`${call.handle}x`, 0, 'file:///wrong');
-    portal.respond(call.handle, 0, 'file:///right');
+    const call = await fake.portal.next('call');
+    fake.portal.respond(`${call.handle}x`, 0, 'file:///wrong');
+    fake.portal.respond(call.handle, 0, 'file:///right');
     assert.equal(await guarded('the call to settle', promise), '/right');
-    await portal.next('client-gone');
+    await fake.portal.next('client-gone');
   });
 
 test('dialogs open at once each settle with their own answer', async () => {
@@ -175,12 +161,14 @@ test('dialogs open at once each settle with their own answer', async () => {
   ];
   const promises = calls.map(([start]) => start());
   const asked = [];
-  for (let i = 0; i < calls.length; i++) asked.push(await portal.next('call'));
+  for (let i = 0; i < calls.length; i++) {
+    asked.push(await fake.portal.next('call'));
+  }
   assert.equal(new Set(asked.map((call) => call.sender)).size, calls.length,
     'one connection per dialog');
   // Answered in the reverse order of their arrival, each with its own path.
   for (const call of [...asked].reverse()) {
-    portal.respond(call.handle, 0, `file://${call.handle}`);
+    fake.portal.respond(call.handle, 0, `file://${call.handle}`);
   }
   const results = await guarded('every call to settle',
     Promise.all(promises));
@@ -190,5 +178,5 @@ test('dialogs open at once each settle with their own answer', async () => {
     const path = Array.isArray(results[i]) ? results[i][0] : results[i];
     assert.equal(path, own[0].handle, `call ${i}`);
   });
-  for (let i = 0; i < calls.length; i++) await portal.next('client-gone');
+  for (let i = 0; i < calls.length; i++) await fake.portal.next('client-gone');
 });

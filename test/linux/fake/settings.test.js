@@ -3,37 +3,24 @@
 // stand-in portal records it. Every call is answered at once with a cancel,
 // so each case is one round trip.
 
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { startSession } = require('../../../scripts/portal/portal-session');
-const { FakePortal } = require('../../../scripts/portal/fake-portal');
-const { tessaly, useSession } = require('../helpers');
-const { guarded } = require('../../binding/sim-wait');
+const { tessaly, useFakePortal } = require('../helpers');
+const { guarded } = require('../../../scripts/guard');
 
-let session;
-let portal;
 let folder;
-
-before(async () => {
-  session = await startSession({ name: 'settings' });
-  portal = await FakePortal.start(session);
-  useSession(session);
+const fake = useFakePortal('settings', ({ session }) => {
   folder = fs.mkdtempSync(path.join(session.dir, 'start folder é '));
-});
-
-after(async () => {
-  if (portal) await portal.end();
-  if (session) await session.end();
 });
 
 // The call the portal received for one script call that the user cancels.
 async function asked(call) {
-  portal.plan('answer', '1');
+  fake.portal.plan('answer', '1');
   const result = await guarded('the call to settle', call());
   assert.equal(result, null, 'the cancelled call fulfils with null');
-  return portal.next('call');
+  return fake.portal.next('call');
 }
 
 const ALL_FILES = ['All files', [[0, '*']]];
@@ -115,7 +102,7 @@ test('the default folder goes out as an absolute path of an existing folder',
       [folder, folder],
       [relative, path.join(process.cwd(), relative)],
       [path.join(folder, 'missing'), undefined],
-      [path.join(session.dir, 'bus.conf'), undefined],  // a file
+      [path.join(fake.session.dir, 'bus.conf'), undefined],  // a file
       ['', undefined],
     ];
     for (const [given, expected] of cases) {

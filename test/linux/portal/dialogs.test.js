@@ -17,7 +17,7 @@ const { GtkUser } = require('../../../scripts/portal/gtk-user');
 const {
   tessaly, useSession, callWithOptions,
 } = require('../helpers');
-const { guarded } = require('../../binding/sim-wait');
+const { guarded } = require('../../../scripts/guard');
 
 let session;
 let user;
@@ -141,7 +141,8 @@ test('abort closes the shown dialog', async () => {
     [[], undefined, name]);
   await user.waitForDialog(name);
   controller.abort();
-  await assert.rejects(promise, { name: 'AbortError' });
+  await guarded('the abort to reject',
+    assert.rejects(promise, { name: 'AbortError' }));
   await user.waitUntilGone(name);
 });
 
