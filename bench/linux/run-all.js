@@ -8,7 +8,10 @@
 //   arrives (not at a look at the window list now and then), on the clock
 //   the start was taken on;
 // - the event loop's delay (p99) while a portal dialog is open, against
-//   none open.
+//   none open, phases alternating. Node's histogram records the whole time
+//   between two of its 1 ms timers; the 1 ms is taken off, so that the
+//   figures (and their ratio) are the lag itself, not lag plus a fixed
+//   interval that would bring any ratio close to 1.
 //   node bench/linux/run-all.js [runs]
 
 const { spawn, execFileSync } = require('node:child_process');
@@ -19,15 +22,28 @@ const { startSession, ROOT } = require('../../scripts/portal/portal-session');
 const { GtkUser } = require('../../scripts/portal/gtk-user');
 const { followWindows } = require('../../scripts/wine/window-events');
 const { now } = require('../../scripts/wine/x11');
+const { median, report, target } = require('../lib');
 
 const RUNS = Number(process.argv[2] || 7);
 const OUT = path.join(ROOT, 'build', 'bench-linux');
+const LAG_PHASES = 8;
+const LAG_MEASURE_MS = 2000;
+const LAG_RESOLUTION_MS = 1;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
+// The event loop's delay over LAG_MEASURE_MS beyond the sampling interval,
+// in ms.
+async function measureLag() {
+  const histogram = monitorEventLoopDelay({ resolution: LAG_RESOLUTION_MS });
+  histogram.enable();
+  await sleep(LAG_MEASURE_MS);
+  histogram.disable();
+  const beyond = (q) =>
+    Math.max(0, histogram.percentile(q) / 1e6 - LAG_RESOLUTION_MS);
+  return { p50: beyond(50), p99: beyond(99) };
 }
+
+const ms = (values) => values.map((v) => v.toFixed(0)).join('/');
 
 async function main() {
   fs.mkdirSync(OUT, { recursive: true });
@@ -87,41 +103,50 @@ async function main() {
         times[name].push(await timeWindow(start, close));
       }
     }
-    // Event-loop delay with a dialog open and with none, 2 s each, twice.
+    // Event-loop delay with no dialog open and with one, in turn.
     const lag = { open: [], none: [] };
-    for (let round = 0; round < 2; round++) {
+    for (let phase = 0; phase < LAG_PHASES; phase++) {
       for (const which of ['none', 'open']) {
         let promise = null;
-        let id = null;
+        let showing = null;
         if (which === 'open') {
           const title = `lag ${++n}`;
           promise = tessaly.pickFile([], undefined, title);
-          id = await user.waitForDialog(title);
+          showing = await windows.waitForShown(title);
+          await user.xdo.sync(showing.id);
         }
-        const histogram = monitorEventLoopDelay({ resolution: 10 });
-        histogram.enable();
-        await sleep(2000);
-        histogram.disable();
-        lag[which].push(histogram.percentile(99) / 1e6);
+        lag[which].push(await measureLag());
         if (promise) {
-          await user.cancel(id);
+          await user.cancel(showing.id);
           await promise;
+          await windows.waitForGone(showing);
         }
       }
     }
     const p = median(times.portal);
     const z = median(times.zenity);
     const g = median(times.gtk);
-    const open = median(lag.open);
-    const none = median(lag.none);
-    console.log(`call to visible window, median of ${RUNS} alternating runs:`);
-    console.log(`  portal ${p.toFixed(0)} ms, zenity ${z.toFixed(0)} ms, ` +
-      `own GTK program ${g.toFixed(0)} ms`);
-    console.log(`  portal / zenity = ${(p / z).toFixed(2)} (target <= 1.0)`);
-    console.log(`  portal / GTK    = ${(p / g).toFixed(2)} (target <= 1.5)`);
-    console.log(`event-loop delay p99: open ${open.toFixed(2)} ms, none ` +
-      `${none.toFixed(2)} ms, ratio ${(open / none).toFixed(2)} ` +
-      '(target <= 1.1)');
+    const windowFigures = { 'portal ms': p.toFixed(0),
+      'zenity ms': z.toFixed(0), 'own GTK ms': g.toFixed(0),
+      'portal runs': ms(times.portal), 'zenity runs': ms(times.zenity),
+      'own GTK runs': ms(times.gtk) };
+    const zenity = report(`call to visible window, portal vs zenity ` +
+      `(Linux, median of ${RUNS})`, windowFigures, p / z,
+    target('<= 1.0', (r) => r <= 1.0));
+    const gtk = report(`call to visible window, portal vs own GTK ` +
+      `program (Linux, median of ${RUNS})`, { 'portal ms': p.toFixed(0),
+      'own GTK ms': g.toFixed(0) }, p / g, target('<= 1.5', (r) => r <= 1.5));
+    const of = (which, key) => median(lag[which].map((r) => r[key]));
+    const open = { p50: of('open', 'p50'), p99: of('open', 'p99') };
+    const none = { p50: of('none', 'p50'), p99: of('none', 'p99') };
+    const loop = report('event-loop lag beyond the 1 ms interval, dialog ' +
+      `open vs none (Linux, median of ${LAG_PHASES})`, {
+      'open p50 ms': open.p50.toFixed(3), 'open p99 ms': open.p99.toFixed(3),
+      'none p50 ms': none.p50.toFixed(3), 'none p99 ms': none.p99.toFixed(3),
+      'open p99 runs': lag.open.map((r) => r.p99.toFixed(3)).join('/'),
+      'none p99 runs': lag.none.map((r) => r.p99.toFixed(3)).join('/'),
+    }, open.p99 / none.p99, target('<= 1.1 (p99)', (r) => r <= 1.1));
+    if (!(zenity && gtk && loop)) process.exitCode = 1;
   } finally {
     windows.close();
     await session.end();
