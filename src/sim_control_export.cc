@@ -214,10 +214,6 @@ Napi::Value DestroyTestWindow(const Napi::CallbackInfo& info) {
   return info.Env().Undefined();
 }
 
-Napi::Value TestWindowExists(const Napi::CallbackInfo& info) {
-  return Napi::Boolean::New(info.Env(), sim::WindowExists(ToWindow(info[0])));
-}
-
 Napi::Value TestWindowEnabled(const Napi::CallbackInfo& info) {
   return Napi::Boolean::New(info.Env(), sim::WindowEnabled(ToWindow(info[0])));
 }
@@ -265,7 +261,6 @@ void RegisterSimControl(Napi::Env env, Napi::Object exports) {
   control.Set("resolveHostModule", Napi::Function::New(env, ResolveHost));
   control.Set("createWindow", Napi::Function::New(env, CreateTestWindow));
   control.Set("destroyWindow", Napi::Function::New(env, DestroyTestWindow));
-  control.Set("isWindow", Napi::Function::New(env, TestWindowExists));
   control.Set("isWindowEnabled", Napi::Function::New(env, TestWindowEnabled));
   RegisterSimChanges(env, control);
   exports.Set("__sim", control);

@@ -14,7 +14,7 @@
 // 'binding', kth), allocationCount(heap), withholdFileDialog2(flag),
 // setParsingResult(path, result), setRecording(flag), changeCount(),
 // changedSince(count), and for windows createWindow() (a bigint handle, for
-// a script to pass as an owner), destroyWindow(handle), isWindow(handle),
+// a script to pass as an owner), destroyWindow(handle) and
 // isWindowEnabled(handle). When the environment variable
 // TESSALY_SIM_EXIT_AUDIT names a file as the module loads, the audit is
 // written there as JSON when the process exits (WriteAuditAtExit).

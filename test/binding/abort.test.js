@@ -64,6 +64,45 @@ test('aborting a shown dialog closes it and rejects with the reason',
     }
   });
 
+test('an abort while the dialog has no window yet, or while its prompt is ' +
+  'up, rejects at once, and the dialog closes once it can', async (t) => {
+  holdsDialogs(t);
+  const WM_CLOSE = '0x10';
+  const cases = [
+    // IOleWindow::GetWindow gives no window for the first three asks: the
+    // close is tried again on the retry timer until it gives one.
+    { what: 'no window yet', noWindowFor: 3, closing: ['SetTimer', 'Close'] },
+    // The overwrite prompt disables the dialog, which ignores Close
+    // meanwhile: the prompt is closed first, the dialog at the next tick.
+    { what: 'prompt up', prompt: true,
+      closing: [`PostMessageW ${WM_CLOSE}`, 'SetTimer', 'Close'] },
+  ];
+  for (const { what, noWindowFor, prompt, closing } of cases) {
+    const calls = startCase();
+    sim.answer({ kind: 'choose', paths: ['C:\\not taken'], hold: true,
+      noWindowFor, prompt, title: what });
+    const controller = new AbortController();
+    const outcome = rejection(calls, tessaly.pickSaveFile([], undefined,
+      undefined, what, undefined, undefined, { signal: controller.signal }));
+    await until(`${what}: the dialog to show`, () => sim.showing() === 1);
+    const reason = new Error(what);
+    controller.abort(reason);
+    assertAbortError(await outcome, reason, what);
+    await untilJobsGone(what);
+    const journal = sim.journal();
+    const steps = journal.flatMap((c) => {
+      if (c.operation === 'PostMessageW') return [`PostMessageW ${c.args[1]}`];
+      return ['SetTimer', 'Close'].includes(c.operation) ? [c.operation] : [];
+    });
+    assert.deepEqual(steps, closing, what);
+    const windowAsks = journal.filter((c) => c.object.startsWith('dialog') &&
+      c.operation === 'GetWindow').length;
+    assert.equal(windowAsks, noWindowFor === undefined ? 2 : noWindowFor + 1,
+      what);
+    endCase(calls);
+  }
+});
+
 test('an abort while the call waits for a pool thread rejects at once, ' +
   'and its dialog never shows', async (t) => {
   holdsDialogs(t);
