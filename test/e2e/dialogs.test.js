@@ -15,13 +15,11 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {
   startSession, toWindowsPath, processesOfPrefix, ROOT, E2E_DIR, NODE_EXE,
-  HANG_GUARD_MS,
 } = require('../../scripts/wine/wine-session');
 const { createXdo } = require('../../scripts/wine/xdo');
-const { followOutcomes } = require('../../scripts/wine/outcomes');
-
-const MODULE = path.join(ROOT, 'build', 'Release', 'tessaly.node');
-const RUNNER = path.join(__dirname, 'scenario-runner.js');
+const {
+  startRun, checkRun, MODULE, SCENARIO_GUARD_MS,
+} = require('./scenario-run');
 
 let session;
 let xdo;
@@ -332,58 +330,17 @@ function scenarios() {
   return list;
 }
 
-// node.exe's own watchdog allows each scenario this long: more than all the
-// guarded waits a scenario makes (HANG_GUARD_MS each). The driver ends the
-// run itself when a scenario fails; the watchdog is for a driver that is
-// gone, and the run's time-out (one more scenario's worth) for a node.exe
-// that does not even manage that.
-const SCENARIO_GUARD_MS = 5 * HANG_GUARD_MS;
-
 // Runs the scenarios in one node.exe and checks each as a subtest.
-async function runScenarios(t, { exe = NODE_EXE, name, only = null }) {
+async function runScenarios(t, { exe, name, only = null }) {
   const list = scenarios().filter((s) => only === null || only.includes(s.id));
-  const planFile = path.join(runDir, `${name}.json`);
-  const outcomesFile = path.join(runDir, `${name}.jsonl`);
-  const abortFile = path.join(runDir, `${name}.abort`);
-  fs.writeFileSync(planFile, JSON.stringify({
-    module: toWindowsPath(MODULE),
-    abortFile: toWindowsPath(abortFile),
-    watchdogMs: SCENARIO_GUARD_MS,
-    scenarios: list.map(({ id, calls, plan }) => ({ id, calls, ...plan })),
-  }));
-  const run = session.spawnWine(exe,
-    [toWindowsPath(RUNNER), toWindowsPath(planFile), toWindowsPath(outcomesFile)],
-    // Wine's own error lines go to the run's stderr file, for the
-    // post-mortem of a failed run.
-    { name, timeoutMs: (list.length + 1) * SCENARIO_GUARD_MS,
-      env: { WINEDEBUG: '-all,err+all' } });
-  const outcomes = followOutcomes(outcomesFile, run.done);
-
-  const loaded = await outcomes.next((e) => e.event === 'loaded',
+  const run = startRun(session, runDir, name,
+    list.map(({ id, calls, plan }) => ({ id, calls, ...plan })), { exe });
+  const loaded = await run.outcomes.next((e) => e.event === 'loaded',
     { what: 'loading of the module' });
   assert.deepEqual(loaded.exports, ['pickFile', 'pickFiles', 'pickDirectory',
     'pickDirectories', 'pickSaveFile']);
-  let failed = null;
-  for (const scenario of list) {
-    await t.test(scenario.id, async () => {
-      if (failed) throw new Error(`not run: ${failed} failed before it`);
-      try {
-        await checkScenario(scenario, outcomes, name);
-      } catch (error) {
-        // What the screen showed, for the post-mortem; then the rest of the
-        // run cannot be trusted: end node.exe and its dialogs now, and fail
-        // the remaining scenarios at once.
-        failed = scenario.id;
-        await xdo.screenshot('root', `failed-${scenario.id}`).catch(() => {});
-        fs.writeFileSync(abortFile, '');
-        throw error;
-      }
-    });
-  }
-  await outcomes.next((e) => e.event === 'finished',
-    { what: 'end of the run' });
-  const result = await run.done;
-  assert.equal(result.code, 0, `node.exe exit code; stderr:\n${result.stderr}`);
+  await checkRun(t, run, xdo, list,
+    (scenario) => checkScenario(scenario, run.outcomes, name));
   return loaded;
 }
 

@@ -24,7 +24,9 @@ const {
 const { createXdo } = require('../../scripts/wine/xdo');
 const { followOutcomes } = require('../../scripts/wine/outcomes');
 const { followWindows } = require('../../scripts/wine/window-events');
-const { startRun, MODULE, SCENARIO_GUARD_MS } = require('./scenario-run');
+const {
+  startRun, checkRun, MODULE, SCENARIO_GUARD_MS,
+} = require('./scenario-run');
 
 const OWNER_EXE = path.join(ROOT, 'build', 'windows', 'programs',
   'owner_window.exe');
@@ -189,26 +191,8 @@ async function runScenarios(t, name, scenarios) {
   const run = startRun(session, runDir, name,
     scenarios.map(({ id, calls, awaitRelease }) =>
       ({ id, calls, awaitRelease })));
-  await run.outcomes.next((e) => e.event === 'loaded',
-    { what: 'loading of the module' });
-  let failed = null;
-  for (const scenario of scenarios) {
-    await t.test(scenario.id, async () => {
-      if (failed) throw new Error(`not run: ${failed} failed before it`);
-      try {
-        await checkScenario(run, scenario);
-      } catch (error) {
-        failed = scenario.id;
-        await xdo.screenshot('root', `failed-${scenario.id}`).catch(() => {});
-        run.giveUp();
-        throw error;
-      }
-    });
-  }
-  await run.outcomes.next((e) => e.event === 'finished',
-    { what: 'end of the run' });
-  const result = await run.done;
-  assert.equal(result.code, 0, `node.exe exit code; stderr:\n${result.stderr}`);
+  await checkRun(t, run, xdo, scenarios,
+    (scenario) => checkScenario(run, scenario));
 }
 
 async function checkScenario(run, scenario) {
