@@ -24,7 +24,9 @@ const { followWindows } = require('../../scripts/wine/window-events');
 const { now } = require('../../scripts/wine/x11');
 const { median, report, target } = require('../lib');
 
-const RUNS = Number(process.argv[2] || 7);
+// A multiple of three: each kind of dialog comes first, second and third
+// in as many runs.
+const RUNS = Number(process.argv[2] || 9);
 const OUT = path.join(ROOT, 'build', 'bench-linux');
 const LAG_PHASES = 8;
 const LAG_MEASURE_MS = 2000;
@@ -98,15 +100,22 @@ async function main() {
     for (const [start, close] of Object.values(kinds)) {
       await timeWindow(start, close);
     }
+    // The order turns by one each run, so that a machine growing slower or
+    // faster during the run does not favour one kind.
+    const names = Object.keys(kinds);
     for (let run = 0; run < RUNS; run++) {
-      for (const [name, [start, close]] of Object.entries(kinds)) {
+      const turn = run % names.length;
+      for (const name of [...names.slice(turn), ...names.slice(0, turn)]) {
+        const [start, close] = kinds[name];
         times[name].push(await timeWindow(start, close));
       }
     }
-    // Event-loop delay with no dialog open and with one, in turn.
+    // Event-loop delay with no dialog open and with one, in turn; which of
+    // the two comes first alternates, for the same reason.
     const lag = { open: [], none: [] };
     for (let phase = 0; phase < LAG_PHASES; phase++) {
-      for (const which of ['none', 'open']) {
+      for (const which of phase % 2 === 0 ? ['none', 'open']
+        : ['open', 'none']) {
         let promise = null;
         let showing = null;
         if (which === 'open') {
