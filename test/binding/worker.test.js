@@ -37,32 +37,28 @@ async function assertProcessLivesOn(calls) {
   assert.equal(await fulfilment(calls, tessaly.pickFile([])), 'C:\\after');
 }
 
-test('terminate() closes the Worker\'s dialogs and settles', async (t) => {
+test('a Worker ended by terminate() or by its own process.exit() with ' +
+  'dialogs open closes them and ends with its code', async (t) => {
   holdsDialogs(t);
-  const calls = startCase();
-  const worker = startWorker(t, { END: 'wait' });
-  assert.equal((await showingIn(worker)).length, POOL_SIZE);
-  const exitCode = await guarded('terminate()', worker.terminate());
-  assert.equal(exitCode, 1);
-  await untilJobsGone('the Worker');
-  // The call that waited for the pool never showed.
-  assert.equal(sim.shown().length, POOL_SIZE);
-  await assertProcessLivesOn(calls);
-  endCase(calls);
-});
-
-test('a Worker that calls process.exit() with dialogs open ends with its code',
-  async (t) => {
-    holdsDialogs(t);
+  const ENDINGS = [
+    { what: 'terminate()', settings: { END: 'wait' }, exitCode: 1,
+      end: (worker) => worker.terminate() },
+    { what: 'process.exit()', settings: { END: 'exit', EXIT_CODE: '5' },
+      exitCode: 5, end: (worker) => once(worker, 'exit').then(([c]) => c) },
+  ];
+  for (const { what, settings, exitCode, end } of ENDINGS) {
     const calls = startCase();
-    const worker = startWorker(t, { END: 'exit', EXIT_CODE: '5' });
-    await showingIn(worker);
-    const [exitCode] = await guarded('the Worker to end', once(worker, 'exit'));
-    assert.equal(exitCode, 5);
-    await untilJobsGone('the Worker');
+    const worker = startWorker(t, settings);
+    assert.equal((await showingIn(worker)).length, POOL_SIZE, what);
+    assert.equal(await guarded(`the Worker to end by ${what}`, end(worker)),
+      exitCode, what);
+    await untilJobsGone(`the Worker ended by ${what}`);
+    // The call that waited for the pool never showed.
+    assert.equal(sim.shown().length, POOL_SIZE, what);
     await assertProcessLivesOn(calls);
     endCase(calls);
-  });
+  }
+});
 
 test('terminate() settles while every call of the Worker waits for the pool',
   async (t) => {
