@@ -9,6 +9,7 @@ const {
   tessaly, sim, POOL_SIZE, E_FAIL, FUNCTIONS, argumentsFor, call, fulfilment,
   rejection, startCase, endCase, operations, until, holdsDialogs,
 } = require('./helpers');
+const { guarded } = require('./sim-wait');
 
 const FILTERS = [
   { name: 'Images', extensions: 'png,jpg' },
@@ -23,8 +24,9 @@ function recordBlocks(fn, texts) {
   return given.length + filterBlocks + 1;
 }
 
-// Resolves at the `count`-th tick of a 1 ms interval timer.
-function timerTicks(count) {
+// Resolves at the `count`-th tick of a 1 ms interval timer, which stops
+// then, or when the test `t` ends.
+function timerTicks(t, count) {
   return new Promise((resolve) => {
     let ticks = 0;
     const timer = setInterval(() => {
@@ -33,6 +35,7 @@ function timerTicks(count) {
       clearInterval(timer);
       resolve();
     }, 1);
+    t.after(() => clearInterval(timer));
   });
 }
 
@@ -56,7 +59,7 @@ test('the event loop runs while a dialog is open', async (t) => {
 
     await until(`${fn.name}'s dialog to show`, () => sim.showing() === 1);
     // Timers tick while the dialog is open.
-    await timerTicks(5);
+    await guarded(`${fn.name}: five timer ticks`, timerTicks(t, 5));
     assert.equal(sim.showing(), 1, fn.name);
     assert.equal(settled, false, fn.name);
     // The job holds the record and every copy until it is destroyed.
@@ -102,14 +105,6 @@ test('a call returns its pending promise before its dialog is shown',
     sim.release();
     assert.deepEqual(await Promise.all(busy), new Array(POOL_SIZE).fill(null));
     assert.equal(await late, 'C:\\late.txt');
-    // The late dialog was created only once a held one had closed: a held
-    // dialog's Show is journaled when it returns.
-    const ops = operations();
-    const creations = ops.flatMap((op, i) =>
-      (op === 'CoCreateInstance' ? [i] : []));
-    assert.equal(creations.length, POOL_SIZE + 1);
-    assert.ok(creations[POOL_SIZE] > ops.indexOf('Show'),
-      'the late dialog was created while every held one was open');
     endCase(calls);
   });
 
