@@ -101,6 +101,11 @@ const char* PKR_GetError(void) { return t_lastError; }
 
 void PKRi_SetError(const char* message) { t_lastError = message; }
 
+DialogResult PKRi_Fail(const char* message) {
+  PKRi_SetError(message);
+  return Failed;
+}
+
 void* PKRi_Malloc(size_t size) {
   void* block = malloc(size);
   if (block == nullptr) PKRi_SetError(msg::kOutOfMemory);

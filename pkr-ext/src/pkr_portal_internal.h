@@ -12,6 +12,8 @@
 
 // Errors and memory. PKRi_Malloc records kOutOfMemory when it fails.
 void PKRi_SetError(const char* message);
+// Records `message` and returns Failed.
+DialogResult PKRi_Fail(const char* message);
 void* PKRi_Malloc(size_t size);
 void PKRi_Free(void* block);
 // A new NUL-terminated copy of `length` bytes, or null (recorded).
@@ -57,8 +59,9 @@ bool PKRi_AppendParentWindow(PortalText* text, WindowHandle parentWindow);
 // The default folder as the portal process should see it: an absolute path
 // of an existing folder. A relative path is taken from the current
 // directory; a path that is absent, empty or not an existing folder gives
-// null with nothing recorded (the dialog opens where it would by itself), as
-// does a path that cannot be copied.
+// null with nothing recorded (the dialog opens where it would by itself). So
+// does a path that cannot be copied, though running out of memory is
+// recorded.
 char* PKRi_ResolveDefaultFolder(const char* defaultPath);
 
 // --- Names of one request ---------------------------------------------------

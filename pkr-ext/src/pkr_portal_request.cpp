@@ -21,11 +21,6 @@ namespace msg = pkr_portal_messages;
 
 namespace {
 
-DialogResult Fail(const char* message) {
-  PKRi_SetError(message);
-  return Failed;
-}
-
 // The session bus's address: $DBUS_SESSION_BUS_ADDRESS, else the user's bus
 // socket in $XDG_RUNTIME_DIR (where a missing socket fails the connection).
 // libdbus would go on to "autolaunch" a bus daemon of its own, which has no
@@ -85,7 +80,7 @@ class Conversation {
 
   DialogResult Connect() {
     char* address = SessionBusAddress();
-    if (address == nullptr) return Fail(msg::kNoSessionBus);
+    if (address == nullptr) return PKRi_Fail(msg::kNoSessionBus);
     DBusError error;
     dbus_.dbus_error_init(&error);
     connection_ = dbus_.dbus_connection_open_private(address, &error);
@@ -100,14 +95,14 @@ class Conversation {
       }
     }
     if (dbus_.dbus_error_is_set(&error)) dbus_.dbus_error_free(&error);
-    if (connection_ == nullptr) return Fail(msg::kNoSessionBus);
+    if (connection_ == nullptr) return PKRi_Fail(msg::kNoSessionBus);
     return Chosen;
   }
 
   // Subscribes to the answer, then makes the call.
   DialogResult Send(const PortalDialog& dialog) {
     const char* unique = dbus_.dbus_bus_get_unique_name(connection_);
-    if (unique == nullptr) return Fail(msg::kNoSessionBus);
+    if (unique == nullptr) return PKRi_Fail(msg::kNoSessionBus);
     if (!PKRi_AppendHandleToken(&token_) ||
         !PKRi_AppendRequestPath(&handle_, unique, token_.data)) {
       return Failed;
@@ -118,7 +113,7 @@ class Conversation {
     if (call == nullptr) return Failed;
     bool sent = dbus_.dbus_connection_send(connection_, call, &serial_);
     dbus_.dbus_message_unref(call);
-    if (!sent) return Fail(msg::kOutOfMemory);
+    if (!sent) return PKRi_Fail(msg::kOutOfMemory);
     dbus_.dbus_connection_flush(connection_);
     return Chosen;
   }
@@ -127,7 +122,7 @@ class Conversation {
   DialogResult Wait(bool single, DialogCloser closer, PathSetHandle* out) {
     int busFd = -1;
     if (!dbus_.dbus_connection_get_unix_fd(connection_, &busFd)) {
-      return Fail(msg::kBusLost);
+      return PKRi_Fail(msg::kBusLost);
     }
     for (;;) {
       // Whatever has arrived first: a choice made just before a close
@@ -148,7 +143,7 @@ class Conversation {
       if (closer != nullptr) fds[1].fd = PKRi_CloserFd(closer);
       if (poll(fds, closer != nullptr ? 2 : 1, -1) < 0) {
         if (errno == EINTR) continue;
-        return Fail(msg::kWaitFailed);
+        return PKRi_Fail(msg::kWaitFailed);
       }
       // Reads what is there; a lost connection queues a Disconnected
       // message, handled above.
@@ -195,9 +190,9 @@ class Conversation {
     }
     if (type == DBUS_MESSAGE_TYPE_ERROR && ours) {
       const char* name = dbus_.dbus_message_get_error_name(message);
-      *result =
-          Fail(name != nullptr && MeansNoPortal(name) ? msg::kNoPortal
-                                                      : msg::kRequestRefused);
+      *result = PKRi_Fail(name != nullptr && MeansNoPortal(name)
+                              ? msg::kNoPortal
+                              : msg::kRequestRefused);
       return true;
     }
     if (dbus_.dbus_message_is_signal(message, kRequestInterface, "Response")) {
@@ -215,7 +210,7 @@ class Conversation {
     }
     if (dbus_.dbus_message_is_signal(message, DBUS_INTERFACE_LOCAL,
                                      "Disconnected")) {
-      *result = Fail(msg::kBusLost);
+      *result = PKRi_Fail(msg::kBusLost);
       return true;
     }
     return false;
@@ -229,7 +224,7 @@ class Conversation {
     replied_ = true;
     if (!dbus_.dbus_message_has_signature(reply,
                                           DBUS_TYPE_OBJECT_PATH_AS_STRING)) {
-      *result = Fail(msg::kResponseUnreadable);
+      *result = PKRi_Fail(msg::kResponseUnreadable);
       return true;
     }
     DBusMessageIter args;
@@ -272,7 +267,7 @@ class Conversation {
     dbus_.dbus_message_iter_next(&args);
     dbus_.dbus_message_iter_get_basic(&args, &oldOwner);
     if (strcmp(name, kPortalService) != 0 || oldOwner[0] == '\0') return false;
-    *result = Fail(msg::kPortalGone);
+    *result = PKRi_Fail(msg::kPortalGone);
     return true;
   }
 

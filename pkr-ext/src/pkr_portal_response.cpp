@@ -9,11 +9,6 @@ namespace msg = pkr_portal_messages;
 
 namespace {
 
-DialogResult Unreadable() {
-  PKRi_SetError(msg::kResponseUnreadable);
-  return Failed;
-}
-
 // Finds the variant of `key` in an a{sv} at `dict`; false when absent.
 bool FindOption(const PortalDbus& dbus, DBusMessageIter* dict, const char* key,
                 DBusMessageIter* outValue) {
@@ -63,25 +58,27 @@ DialogResult ReadUris(const PortalDbus& dbus, DBusMessageIter* uris,
 
 DialogResult PKRi_ReadResponse(const PortalDbus& dbus, DBusMessage* response,
                                bool single, PathSetHandle* outPaths) {
-  if (!dbus.dbus_message_has_signature(response, "ua{sv}")) return Unreadable();
+  if (!dbus.dbus_message_has_signature(response, "ua{sv}"))
+    return PKRi_Fail(msg::kResponseUnreadable);
   DBusMessageIter args;
   dbus.dbus_message_iter_init(response, &args);
   dbus_uint32_t code = 0;
   dbus.dbus_message_iter_get_basic(&args, &code);
   // 1: the user cancelled; 2: the dialog ended another way (Escape, for one).
   if (code == 1 || code == 2) return Cancelled;
-  if (code != 0) return Unreadable();
+  if (code != 0) return PKRi_Fail(msg::kResponseUnreadable);
 
   dbus.dbus_message_iter_next(&args);
   DBusMessageIter uris;
   if (!FindOption(dbus, &args, "uris", &uris) ||
       dbus.dbus_message_iter_get_arg_type(&uris) != DBUS_TYPE_ARRAY ||
       dbus.dbus_message_iter_get_element_type(&uris) != DBUS_TYPE_STRING) {
-    return Unreadable();
+    return PKRi_Fail(msg::kResponseUnreadable);
   }
   PathSetHandle list{};
   DialogResult result = ReadUris(dbus, &uris, &list);
-  if (result == Chosen && single && list.count != 1) result = Unreadable();
+  if (result == Chosen && single && list.count != 1)
+    result = PKRi_Fail(msg::kResponseUnreadable);
   if (result != Chosen) {
     PKRi_FreePathList(&list);
     return result;

@@ -17,31 +17,26 @@ int HexValue(char c) {
   return -1;
 }
 
-DialogResult Fail(const char* message) {
-  PKRi_SetError(message);
-  return Failed;
-}
-
 }  // namespace
 
 DialogResult PKRi_FileUriToPath(const char* uri, char** outPath) {
   static const char kScheme[] = "file://";
   const size_t schemeLength = sizeof kScheme - 1;
   if (strncasecmp(uri, kScheme, schemeLength) != 0) {
-    return Fail(msg::kNotLocalFile);
+    return PKRi_Fail(msg::kNotLocalFile);
   }
   // The authority runs up to the path's first slash: empty or "localhost"
   // is this machine, any other host is not.
   const char* authority = uri + schemeLength;
   const char* path = strchr(authority, '/');
-  if (path == nullptr) return Fail(msg::kNotLocalFile);
+  if (path == nullptr) return PKRi_Fail(msg::kNotLocalFile);
   size_t authorityLength = static_cast<size_t>(path - authority);
   if (authorityLength != 0 &&
       !(authorityLength == 9 && strncasecmp(authority, "localhost", 9) == 0)) {
-    return Fail(msg::kNotLocalFile);
+    return PKRi_Fail(msg::kNotLocalFile);
   }
   // A query or a fragment names something other than the file itself.
-  if (strpbrk(path, "?#") != nullptr) return Fail(msg::kNotLocalFile);
+  if (strpbrk(path, "?#") != nullptr) return PKRi_Fail(msg::kNotLocalFile);
 
   // Decoding only shortens the text: one block of the encoded length holds
   // the path.
@@ -58,7 +53,7 @@ DialogResult PKRi_FileUriToPath(const char* uri, char** outPath) {
     // A path cannot hold NUL; a broken escape is no URI the portal makes.
     if (low < 0 || (high == 0 && low == 0)) {
       PKRi_Free(decoded);
-      return Fail(msg::kResponseUnreadable);
+      return PKRi_Fail(msg::kResponseUnreadable);
     }
     decoded[length++] = static_cast<char>(high * 16 + low);
     p += 2;

@@ -30,8 +30,9 @@ const char* ResultName(DialogResult result) {
                                : "Failed";
 }
 
+// `error` is the failure's message, read before PKR_Quit.
 void Report(const std::string& id, DialogResult result,
-            const std::vector<std::string>& paths) {
+            const std::vector<std::string>& paths, const std::string& error) {
   std::ostringstream line;
   line << "{\"id\":\"" << id << "\",\"result\":\"" << ResultName(result)
        << "\",\"paths\":[";
@@ -39,7 +40,7 @@ void Report(const std::string& id, DialogResult result,
     line << (i ? "," : "") << "\"" << paths[i] << "\"";
   }
   line << "]";
-  if (result == Failed) line << ",\"error\":\"" << PKR_GetError() << "\"";
+  if (result == Failed) line << ",\"error\":\"" << error << "\"";
   line << "}";
   std::lock_guard<std::mutex> lock(g_outputLock);
   std::cout << line.str() << std::endl;
@@ -79,9 +80,10 @@ void RunDialog(const std::string& id, const std::string& function,
     paths.push_back(path);
     PKR_FreePath(path);
   }
+  std::string error = result == Failed ? PKR_GetError() : "";
   PKR_UseCloser(nullptr);
   PKR_Quit();
-  Report(id, result, paths);
+  Report(id, result, paths, error);
 }
 
 }  // namespace
