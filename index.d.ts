@@ -43,12 +43,13 @@ export interface DialogOptions {
    */
   signal?: AbortSignal;
   /**
-   * The native window the dialog is modal to; it is disabled while the
-   * dialog is open. Either the bytes of the handle (on Windows an `HWND`, on
-   * Linux an X11 window id), as Electron's
-   * `BrowserWindow.getNativeWindowHandle()` gives them (a `Buffer` of 8
-   * bytes), or the handle as a `bigint`. `0` means no owner. A value of
-   * another type or size throws a `TypeError`.
+   * The native window the dialog is modal to: on Windows it is disabled
+   * while the dialog is open; on Linux it is the desktop portal's parent
+   * window. Either the bytes of the handle (on Windows an `HWND`, on Linux
+   * an X11 window id), as Electron's `BrowserWindow.getNativeWindowHandle()`
+   * gives them (a `Buffer` of 8 bytes), or the handle as a `bigint`. `0n`,
+   * or a `Buffer` of zeros, means no owner. A value of another type or size
+   * throws a `TypeError`.
    */
   owner?: Uint8Array | bigint;
 }

@@ -168,8 +168,8 @@ void PKR_PathSetRelease(PathSet pathSet);
  * closer stays closed: every later dialog operation that uses it returns
  * Cancelled without showing anything.
  *
- * The dialog is ended on its own thread; no window other than the dialog's
- * own is ever touched. */
+ * The dialog is ended on its own thread, and only windows of that thread
+ * are touched: the dialog, and what it owns there (a question it asks). */
 typedef struct DialogCloserHandle* DialogCloser;
 
 /* Makes a new, open closer on *outCloser. Any thread. Failed when it cannot
