@@ -172,11 +172,15 @@ async function runLinux() {
   }
 }
 
-async function main() {
-  if (process.argv.includes('--linux')) {
-    await runLinux();
-    return;
+// What building and running either demo needs on this machine.
+function setUp() {
+  run(path.join('scripts', 'setup-system.sh'), []);
+  if (!fs.existsSync(path.join(ROOT, 'node_modules', 'node-addon-api'))) {
+    run('npm', ['ci', '--no-audit', '--no-fund']);
   }
+}
+
+async function main() {
   if (process.platform === 'win32') {
     if (!fs.existsSync(path.join(ROOT, 'build', 'Release', 'tessaly.node')) &&
         !fs.existsSync(path.join(ROOT, 'prebuilds', 'win32-x64', 'tessaly.node'))) {
@@ -185,9 +189,10 @@ async function main() {
     runOnWindows();
     return;
   }
-  run(path.join('scripts', 'setup-system.sh'), []);
-  if (!fs.existsSync(path.join(ROOT, 'node_modules', 'node-addon-api'))) {
-    run('npm', ['ci', '--no-audit', '--no-fund']);
+  setUp();
+  if (process.argv.includes('--linux')) {
+    await runLinux();
+    return;
   }
   run(path.join('scripts', 'fetch-node-win.sh'), []);
   run('npm', ['run', '-s', 'build:windows']);
