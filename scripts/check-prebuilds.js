@@ -12,13 +12,13 @@ const path = require('node:path');
 
 const PREBUILT = /^prebuilds\/([^/]+)\/[^/]+\.node$/;
 
-// By the platform folder under prebuilds/.
+// What each platform folder under prebuilds/ holds.
 const PLATFORMS = {
-  'win32-x64': { kind: 'a PE x86-64 DLL', build: 'npm run build:prebuilt' },
-  'linux-x64': {
-    kind: 'an ELF x86-64 shared object', build: 'npm run build:prebuilt',
-  },
+  'win32-x64': { kind: 'a PE x86-64 DLL' },
+  'linux-x64': { kind: 'an ELF x86-64 shared object' },
 };
+// Builds every prebuilt module and puts it in its place.
+const BUILD = 'npm run build:prebuilt';
 
 const PE_MACHINES = { 0x8664: 'x86-64', 0x14c: 'i386', 0xaa64: 'arm64' };
 const ELF_MACHINES = { 62: 'x86-64', 3: 'i386', 183: 'aarch64' };
@@ -56,7 +56,7 @@ function problemOf(root, file) {
     return `${file}: no platform known for it (add it to ${
       path.relative(root, __filename)})`;
   }
-  const fix = `build it with \`${platform.build}\``;
+  const fix = `build it with \`${BUILD}\``;
   let bytes;
   try {
     bytes = fs.readFileSync(path.join(root, file));
