@@ -700,10 +700,8 @@ int ShowingCount() {
 }
 
 bool WaitUntilShowing(int count, int timeoutMs) {
-  auto lock = detail::LockState();
-  return detail::StateChanged().wait_for(
-      lock, std::chrono::milliseconds(timeoutMs),
-      [&] { return detail::GetState().showing >= count; });
+  return WaitUntil([&] { return detail::GetState().showing >= count; },
+                   timeoutMs);
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {

@@ -13,9 +13,6 @@
 
 namespace {
 
-// Only guards against a hang: every wait below ends on an event.
-constexpr int kDeadlineMs = 120000;
-
 const HRESULT kCancelledCode = HRESULT_FROM_WIN32(ERROR_CANCELLED);
 
 // One PKR_ShowOpenFile on a thread of its own, as a dialog job runs it:

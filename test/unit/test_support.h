@@ -14,6 +14,10 @@
 #include "pkr_messages.h"
 #include "sim_control.h"
 
+// How long a wait for another thread may take. It only guards against a
+// hang: every wait ends on an event, far sooner, under valgrind too.
+inline constexpr int kDeadlineMs = 120000;
+
 inline std::string LastError() {
   const char* text = PKR_GetError();
   return text != nullptr ? text : "<none>";

@@ -32,7 +32,7 @@ TEST_F(ThreadsTest, SeveralDialogsStayOpenAtOnce) {
     });
   }
   // All four are inside Show at the same time: none waits for another.
-  EXPECT_TRUE(sim::WaitUntilShowing(kDialogs, 5000));
+  EXPECT_TRUE(sim::WaitUntilShowing(kDialogs, kDeadlineMs));
   sim::Release();
   for (std::thread& thread : threads) thread.join();
   for (int i = 0; i < kDialogs; ++i) {
@@ -56,7 +56,12 @@ TEST_F(ThreadsTest, ConcurrentDialogFailuresEachReadTheirOwnMessage) {
     heldMessage = LastError();
     PKR_Quit();
   });
-  ASSERT_TRUE(sim::WaitUntilShowing(1, 5000));
+  if (!sim::WaitUntilShowing(1, kDeadlineMs)) {
+    ADD_FAILURE() << "the held dialog did not show";
+    sim::Release();
+    held.join();
+    return;
+  }
   std::thread other([&] {
     PKR_Init();
     FolderOptions options = FolderOpts("C:/denied");
