@@ -81,8 +81,10 @@ void Release(const std::string& title = "");
 // through the thread's WH_GETMESSAGE hooks, until it ends. A held dialog
 // ends when Release() lets it go (with its answer) or when IFileDialog::Close
 // is called on its thread (Show returns Close's code and no result); an
-// answer that is not held ends the dialog once the loop has taken what was
-// already queued when Show began. A close that comes after the user let the
+// answer that is not held ends the dialog as soon as the loop finds nothing
+// to take: every message in the queue, those posted while the loop runs (by
+// a hook, or from another thread) included, and every timer that has come
+// due go through the hooks first. A close that comes after the user let the
 // dialog go changes nothing: the user's answer stands.
 //
 // Owner windows, as Wine's Shell treats them: a dialog whose owner is a
