@@ -134,6 +134,14 @@ class WindowLog {
       `end of window ${JSON.stringify(showing.name)}`, options);
   }
 
+  // Resolves once every event that X had sent this log when it was called
+  // has been taken in: a round trip, whose reply comes after them. After a
+  // round trip through a window's own thread (xdo.sync), what the log says
+  // of that window is no older than that.
+  async sync() {
+    await this._x.isMapped(this._x.root);
+  }
+
   // Every showing in which a window had this title.
   everShown(title) {
     return this.showings.filter((s) => s.names.includes(title));

@@ -64,7 +64,7 @@ function startScenario(scenario, extra = []) {
   const run = session.spawnWine(PROGRAM, [scenario, title,
     toWindowsPath(eventsFile), toWindowsPath(signalDir), ...extra],
   { name: `closer-${scenario}-${id}`, timeoutMs: PROGRAM_GUARD_MS });
-  const events = followOutcomes(eventsFile, run.done, { timeoutMs: 120000 });
+  const events = followOutcomes(eventsFile, run.done);
   const signal = (name) => fs.writeFileSync(path.join(signalDir, name), '');
   return { title, events, signal, done: run.done };
 }

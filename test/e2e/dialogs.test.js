@@ -17,12 +17,14 @@ const {
   startSession, toWindowsPath, processesOfPrefix, ROOT, E2E_DIR, NODE_EXE,
 } = require('../../scripts/wine/wine-session');
 const { createXdo } = require('../../scripts/wine/xdo');
+const { followWindows } = require('../../scripts/wine/window-events');
 const {
   startRun, checkRun, MODULE, SCENARIO_GUARD_MS,
 } = require('./scenario-run');
 
 let session;
 let xdo;
+let windows;  // every window of the display, as X reports them
 let dir;  // the fixture folder, Linux side
 let runDir;  // plans and outcomes of the node.exe runs
 
@@ -48,9 +50,11 @@ before(async () => {
   fs.mkdirSync(path.join(dir, 'second folder'));
   session = await startSession({ log: (text) => console.log(`# ${text}`) });
   xdo = createXdo(session);
+  windows = await followWindows(session);
 });
 
 after(async () => {
+  windows?.close();
   if (session) await session.end();
   assert.deepEqual(processesOfPrefix(), [], 'Wine processes left running');
   for (const folder of [dir, runDir]) {
@@ -311,8 +315,10 @@ function scenarios() {
   [{ value: null }], { tickLines: 10 });
 
   // Wrong arguments throw at once and open no dialog. A third call, made
-  // after them, opens one: a job of theirs would have been queued before
-  // its job, so by the time its dialog shows, theirs would have too.
+  // after them, opens one, which the user cancels. No window with their
+  // title is ever seen, checked against every window X reported until the
+  // third has gone, and again once the whole run is over (a job of theirs
+  // may run on another of the pool's threads, in any order).
   add('bad-argument', [
     { fn: 'pickFile', args: [null, win(), title('bad-argument')] },
     { fn: 'pickDirectory', args: [42, title('bad-argument')] },
@@ -321,9 +327,11 @@ function scenarios() {
   async (scene) => {
     const id = await scene.window(title('bad-argument after'));
     await xdo.sync(id);
-    assert.deepEqual(await xdo.listWindows(title('bad-argument')), []);
     await xdo.focus(id);
     await xdo.key('Escape');
+    await xdo.waitForNoWindow(title('bad-argument after'));
+    await windows.sync();
+    assert.deepEqual(windows.everShown(title('bad-argument')), []);
   },
   [{ thrown: 'Error' }, { thrown: 'TypeError' }, { value: null }]);
 
@@ -400,6 +408,8 @@ async function checkScenario(scenario, outcomes, run) {
 
 test('the five functions against Wine\'s dialogs', async (t) => {
   await runScenarios(t, { name: 'dialogs' });
+  assert.deepEqual(windows.everShown(title('bad-argument')), [],
+    'a call with wrong arguments showed a dialog');
 });
 
 // As in Electron's main process, the executable is not named node.exe: the

@@ -30,8 +30,11 @@ const {
 
 const OWNER_EXE = path.join(ROOT, 'build', 'windows', 'programs',
   'owner_window.exe');
-// The owner window program runs through every run of the file.
-const OWNER_GUARD_MS = 60 * SCENARIO_GUARD_MS;
+// The owner window program runs through every run of the file. Those take
+// a small part of one scenario's guard when nothing hangs, and a run gives
+// up on a scenario that hangs after that guard and fails the rest at once:
+// the owner is given that, and as much again for all the rest.
+const OWNER_GUARD_MS = 2 * SCENARIO_GUARD_MS;
 
 let session;
 let xdo;
@@ -67,7 +70,7 @@ async function startOwner(name) {
     checked: 1,
     async stop() {
       fs.writeFileSync(stopFile, '');
-      const result = await run.done;
+      const result = await guarded(`end of ${name}`, run.done);
       assert.equal(result.code, 0, `${name}: ${result.stderr}`);
     },
   };
@@ -348,6 +351,11 @@ function abortScenarios() {
       await scene.command('terminate', 0);
       await scene.gone(inWorker);
       await scene.outcome(0);
+      // Still there once the Worker has ended: its thread answers (a
+      // destroyed window would fail the ping), and X has reported nothing
+      // gone up to then.
+      await xdo.sync(inMain.id);
+      await windows.sync();
       assert.equal(inMain.goneAt, null, 'the main thread\'s dialog closed');
       await cancel(inMain);
     },

@@ -13,7 +13,7 @@
 // line: { id, event: 'started' }, then one { id, call, value } /
 // { id, call, error } / { id, call, thrown } per call (a Worker's call that
 // ends with its Worker: { id, call, workerExit }), then
-// { id, event: 'done', ticks, calledAt } (`calledAt`: just before the first
+// { id, event: 'done', calledAt } (`calledAt`: just before the first
 // call, on the clock of `at` below). With tickLines: N, also
 // { id, event: 'ticks', ticks } at every N-th tick of a 10 ms timer while
 // the calls are pending. Every line has `t` (Date.now()) and `at`
@@ -96,8 +96,7 @@ function runCommand(command) {
       target.abort();
       break;
     case 'terminate':
-      target.terminate().then((code) =>
-        record({ id, event: 'terminated', call, code }));
+      target.terminate();
       break;
     case 'release':
       if (id !== current.id || !current.release) {
@@ -212,7 +211,7 @@ async function runScenario(tessaly, scenario) {
   }
   await Promise.all(pending);
   clearInterval(ticker);
-  record({ id: scenario.id, event: 'done', ticks, calledAt });
+  record({ id: scenario.id, event: 'done', calledAt });
 }
 
 async function main() {
