@@ -3,7 +3,8 @@
 //   - event-loop delay while a dialog is open, against no dialog open;
 //   - time from the call to the visible dialog window, against a minimal
 //     Windows program of ours that shows the same dialog directly through
-//     COM (bench/native_dialog.cpp), runs alternating.
+//     COM (bench/native_dialog.cpp), runs alternating; the window is seen
+//     mapped through X events (scripts/wine/window-events.js).
 //
 //   node bench/wine-benchmarks.js
 
@@ -13,6 +14,7 @@ const {
   startSession, toWindowsPath, HANG_GUARD_MS,
 } = require('../scripts/wine/wine-session');
 const { createXdo } = require('../scripts/wine/xdo');
+const { followWindows } = require('../scripts/wine/window-events');
 const { ROOT, median, report, target } = require('./lib');
 
 const MODULE = path.join(ROOT, 'build', 'Release', 'tessaly.node');
@@ -20,6 +22,7 @@ const NATIVE = path.join(ROOT, 'build', 'windows', 'programs',
   'native_dialog.exe');
 const WORK = path.join(ROOT, 'build', 'bench');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const ms = (values) => values.map((v) => v.toFixed(1)).join('/');
 
 // The driver and the runs under Wine tell each other by files; a wait for
 // one only guards against a run that hangs.
@@ -63,34 +66,25 @@ async function eventLoopLag(session, xdo) {
   }, open.p99 / idle.p99, target('<= 1.1 (p99)', (r) => r <= 1.1));
 }
 
-// Milliseconds from the start time a run wrote to its window showing. The
-// window list is looked at every 5 ms (the resolution of the figure) until
-// the guard runs out.
-async function timeToWindow(xdo, title, startFile) {
-  const deadline = Date.now() + HANG_GUARD_MS;
-  let id;
-  for (;;) {
-    const ids = await xdo.listWindows(title);
-    if (ids.length > 0) {
-      id = ids[0];
-      break;
-    }
-    if (Date.now() > deadline) {
-      throw new Error(`no window ${JSON.stringify(title)} within ` +
-        `${HANG_GUARD_MS} ms`);
-    }
-    await sleep(5);
-  }
-  const seen = Date.now();
+// Milliseconds from the start time a run wrote to its window showing: the
+// instant the X event of its mapping reached the driver, which follows the
+// display's events as they come (no look at the window list now and then,
+// whose resolution would be the start of the processes that look). Both
+// programs write their start in whole milliseconds of the machine's clock,
+// which is the driver's too. `ended` aborts once the run has ended: its
+// window will not come.
+async function timeToWindow(windows, xdo, title, startFile, ended) {
+  const showing = await windows.waitForShown(title, { signal: ended });
   await waitForFile(startFile);
-  const elapsed = seen - Number(fs.readFileSync(startFile, 'utf8'));
-  await xdo.sync(id);
-  await xdo.focus(id);
+  const elapsed = showing.shownAt -
+    Number(fs.readFileSync(startFile, 'utf8'));
+  await xdo.sync(showing.id);
+  await xdo.focus(showing.id);
   await xdo.key('Escape');
   return elapsed;
 }
 
-async function callToWindow(session, xdo) {
+async function callToWindow(session, xdo, windows) {
   const dir = path.join(WORK, 'window');
   fs.rmSync(dir, { recursive: true, force: true });
   fs.mkdirSync(dir, { recursive: true });
@@ -106,8 +100,11 @@ async function callToWindow(session, xdo) {
         : session.spawnWine(NATIVE, [title,
           toWindowsPath(path.join(dir, `${kind}-${k}.outcome`)),
           toWindowsPath(startFile)]);
+      const ended = new AbortController();
+      run.done.then(() => ended.abort(new Error(`${title}: the run ended ` +
+        'before its window showed')), (error) => ended.abort(error));
       (kind === 'module' ? module : native).push(
-        await timeToWindow(xdo, title, startFile));
+        await timeToWindow(windows, xdo, title, startFile, ended.signal));
       await run.done;
     }
   }
@@ -115,7 +112,7 @@ async function callToWindow(session, xdo) {
   const nativeMs = median(native);
   return report('call to visible window, module vs native program (Wine)', {
     'module ms': moduleMs.toFixed(0), 'native ms': nativeMs.toFixed(0),
-    'module runs': module.join('/'), 'native runs': native.join('/'),
+    'module runs': ms(module), 'native runs': ms(native),
   }, moduleMs / nativeMs, target('<= 1.10', (r) => r <= 1.10));
 }
 
@@ -125,13 +122,15 @@ async function main() {
   }
   const session = await startSession();
   const xdo = createXdo(session);
+  const windows = await followWindows(session);
   try {
     // The lag phases come first: their dialogs also bring Wine's services
     // up, which the first dialog of a session waits for.
     const lag = await eventLoopLag(session, xdo);
-    const window = await callToWindow(session, xdo);
+    const window = await callToWindow(session, xdo, windows);
     return lag && window;
   } finally {
+    windows.close();
     await session.end();
   }
 }
