@@ -123,6 +123,14 @@ void PathListJob::OnError(const Napi::Error& error) {
   deferred.Reject(error.Value());
 }
 
+void RaiseCloserFailure(Napi::Env env) {
+  if (env.IsExceptionPending()) return;
+  const char* text = PKR_GetError();
+  Napi::Error::New(env,
+                   text != nullptr && text[0] != '\0' ? text : kOutOfMemory)
+      .ThrowAsJavaScriptException();
+}
+
 Napi::Value RejectedPromise(Napi::Env env, Napi::Value reason) {
   Napi::Promise::Deferred deferred = Napi::Promise::Deferred::New(env);
   deferred.Reject(reason);

@@ -172,6 +172,11 @@ using PickSaveFileJob = DialogJob<PathJob, SaveFileOptions, PKR_ShowSaveFile>;
 // A promise that is already rejected with `reason`.
 Napi::Value RejectedPromise(Napi::Env env, Napi::Value reason);
 
+// A call whose closer could not be made throws the backend's message (out of
+// memory, or on Linux out of file descriptors), unless an exception of the
+// call already stands.
+void RaiseCloserFailure(Napi::Env env);
+
 // Builds the job for a call's record, queues it as the last step of building
 // and returns its promise. When the job cannot be built or queued the
 // exception raised stands, nothing runs and the record is released. A call
@@ -193,7 +198,7 @@ Napi::Value StartJob(Napi::Env env, OptionsHandle<Record> options,
   }
   DialogCloser closer = nullptr;
   if (PKR_NewCloser(&closer) != Chosen) {
-    RaiseOutOfMemory(env);
+    RaiseCloserFailure(env);
     return Napi::Value();
   }
   Job* job = new (std::nothrow) Job(env, std::move(options), closer, jobs);

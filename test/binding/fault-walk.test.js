@@ -126,9 +126,9 @@ for (const fn of FUNCTIONS) {
       sim.failAllocation('backend', k);
       if (k === 1) {
         // The first is the call's closer, made before the job: the call
-        // throws and starts nothing.
+        // throws the backend's message and starts nothing.
         const { value: error } = thrownBy(() => start(fn));
-        assert.equal(error.message, 'Out of memory.', context);
+        assert.equal(error.message, 'PKRi_Malloc failed.', context);
         assertNothingStarted(context);
         endCase(calls);
         continue;

@@ -14,7 +14,7 @@ const {
 const {
   tessaly, useSession, startFakePortal, MODULE_PATH, FUNCTIONS,
 } = require('../helpers');
-const { guarded } = require('../../../scripts/guard');
+const { GUARD_MS, guarded } = require('../../../scripts/guard');
 
 const NO_BUS = 'Could not connect to the session bus.';
 const NO_PORTAL = 'The session bus has no desktop portal with a file chooser.';
@@ -118,6 +118,40 @@ test('on a machine without a session bus the module loads and its calls fail',
     const { names, outcomes } = runChild(envWithoutSession());
     assert.deepEqual(names, FUNCTIONS);
     assert.deepEqual(outcomes, FUNCTIONS.map(() => NO_BUS));
+  });
+
+test('a call that can get no file descriptor for its closer throws why',
+  () => {
+    // The closer is made before anything else of the call, so no bus is
+    // needed; the descriptors are given back before the child reports.
+    const script = `
+const t = require(${JSON.stringify(MODULE_PATH)});
+const fs = require('node:fs');
+const fds = [];
+for (;;) {
+  try {
+    fds.push(fs.openSync('/dev/null', 'r'));
+  } catch (error) {
+    if (error.code !== 'EMFILE') throw error;
+    break;
+  }
+}
+const thrown = Object.keys(t).map((name) => {
+  try {
+    t[name](name.startsWith('pickDirector') ? undefined : []);
+    return 'nothing thrown';
+  } catch (error) {
+    return error.message;
+  }
+});
+for (const fd of fds) fs.closeSync(fd);
+console.log(JSON.stringify(thrown));`;
+    const result = spawnSync('sh', ['-c', 'ulimit -n 64 && exec "$0" -e "$1"',
+      process.execPath, script], { env: envWithoutSession(), encoding: 'utf8',
+      timeout: GUARD_MS });
+    assert.equal(result.status, 0, result.stderr);
+    assert.deepEqual(JSON.parse(result.stdout), FUNCTIONS.map(() =>
+      'Could not create a dialog closer.'));
   });
 
 test('without libdbus the module loads and its calls fail', () => {
