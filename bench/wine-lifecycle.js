@@ -32,7 +32,7 @@ const { ROOT, median, report, target } = require('./lib');
 
 const WORK = path.join(ROOT, 'build', 'bench', 'lifecycle');
 const ABORT_DIALOGS = 9;
-const EXIT_RUNS = 11;
+const EXIT_RUNS = 21;
 
 const ms = (values) => values.map((v) => v.toFixed(1)).join('/');
 // The lowest and highest ratio of one dialog's figures.
