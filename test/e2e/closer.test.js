@@ -181,30 +181,31 @@ test('an owner that is not a window shows nothing and gives no result',
 // closes on WM_CLOSE too; Windows's Yes/No box ignores it, which the deaf
 // run makes Wine's do, so that only the No answer can end it there.
 for (const scenario of ['close-during-prompt', 'close-during-deaf-prompt']) {
-  test(`a save dialog closed while its overwrite prompt is up goes with it (${scenario})`,
-    async () => {
-      const existing = path.join(dir, 'files', 'existing.txt');
-      const before = fs.readFileSync(existing, 'utf8');
-      const started = startScenario(scenario,
-        [toWindowsPath(path.join(dir, 'files'))]);
-      const dialog = await xdo.waitForWindow(started.title);
-      await xdo.sync(dialog);
-      await xdo.focus(dialog);
-      await xdo.key('Return');
-      // The prompt is a second window with the dialog's title.
-      const ids = await xdo.waitForWindows(started.title, 2);
-      await xdo.sync(ids.find((id) => id !== dialog));
-      started.signal('close');
-      await xdo.waitForNoWindow(started.title);
-      const results = await finish(started);
-      assert.deepEqual(results.map((r) => [r.result, r.path]),
-        [['Cancelled', undefined]]);
-      assert.equal(fs.readFileSync(existing, 'utf8'), before);
-      // What reached the prompt: the No answer first, as a dialog box's
-      // button gives it (WM_COMMAND), which ended it.
-      const prompt = started.events.seen.find((e) => e.event === 'prompt');
-      console.log(`# prompt: ${JSON.stringify(prompt)}`);
-      assert.equal(prompt.taken[0], '0x111');
-      console.log(`# close to return: ${figures(results, 'closeToReturnMs')}`);
-    });
+  test('a save dialog closed while its overwrite prompt is up goes with it ' +
+    `(${scenario})`, async () => {
+    const existing = path.join(dir, 'files', 'existing.txt');
+    const before = fs.readFileSync(existing, 'utf8');
+    const started = startScenario(scenario,
+      [toWindowsPath(path.join(dir, 'files'))]);
+    const dialog = await xdo.waitForWindow(started.title);
+    await xdo.sync(dialog);
+    await xdo.focus(dialog);
+    await xdo.key('Return');
+    // The prompt is a second window with the dialog's title.
+    const ids = await xdo.waitForWindows(started.title, 2);
+    await xdo.sync(ids.find((id) => id !== dialog));
+    started.signal('close');
+    await xdo.waitForNoWindow(started.title);
+    const results = await finish(started);
+    assert.deepEqual(results.map((r) => [r.result, r.path]),
+      [['Cancelled', undefined]]);
+    assert.equal(fs.readFileSync(existing, 'utf8'), before);
+    // What the prompt took: the No answer, as a dialog box's button gives
+    // it (WM_COMMAND), which ended it; what was posted after it went with
+    // its window.
+    const prompt = started.events.seen.find((e) => e.event === 'prompt');
+    console.log(`# prompt: ${JSON.stringify(prompt)}`);
+    assert.deepEqual(prompt.taken, ['0x111']);
+    console.log(`# close to return: ${figures(results, 'closeToReturnMs')}`);
+  });
 }
