@@ -68,7 +68,10 @@ Napi::Value ScriptAnswer(const Napi::CallbackInfo& info) {
     return Napi::Value();
   }
   answer.hold = spec.Get("hold").ToBoolean().Value();
-  answer.prompt = spec.Get("prompt").ToBoolean().Value();
+  // Windows's overwrite question.
+  if (spec.Get("prompt").ToBoolean().Value()) {
+    answer.prompt = sim::Answer::Prompt::YesNoBox;
+  }
   Napi::Value noWindowFor = spec.Get("noWindowFor");
   if (noWindowFor.IsNumber()) {
     answer.noWindowFor = noWindowFor.As<Napi::Number>().Int32Value();

@@ -9,9 +9,10 @@
 // Scripts reach these through the sim build's `__sim` export
 // (src/sim_control_export.cc), under the names given with each: reset(),
 // answer({kind: 'choose'|'cancel'|'fail', paths, showResult, hold,
-// noWindowFor, prompt, title}), release(title), showing(), shown(), journal(),
-// audit(), failCall(operation, nth, result), failAllocation('backend' |
-// 'binding', kth), allocationCount(heap), withholdFileDialog2(flag),
+// noWindowFor, prompt (a flag: Windows's overwrite question), title}),
+// release(title), showing(), shown(), journal(), audit(),
+// failCall(operation, nth, result), failAllocation('backend' | 'binding',
+// kth), allocationCount(heap), withholdFileDialog2(flag),
 // setParsingResult(path, result), setRecording(flag), changeCount(),
 // changedSince(count), and for windows createWindow() (a bigint handle, for
 // a script to pass as an owner), destroyWindow(handle) and
@@ -56,9 +57,23 @@ struct Answer {
   int noWindowFor = 0;
   // The dialog shows a prompt of its own (as the save dialog asks before
   // overwriting a file): a window owned by the dialog's, which is disabled
-  // while the prompt is up. Close does nothing meanwhile; the prompt goes,
-  // unanswered, when its loop takes a WM_CLOSE for it.
-  bool prompt = false;
+  // while the prompt is up. Close does nothing meanwhile. The prompt goes,
+  // and the dialog takes input again, when its loop takes the one message
+  // that its kind answers to; it ignores every other.
+  enum class Prompt {
+    None,
+    // Windows's overwrite question, a Yes/No message box: answered No by
+    // its No button (WM_COMMAND with IDNO); deaf to WM_CLOSE, as a box
+    // without a Cancel button is.
+    YesNoBox,
+    // The same question as a task dialog: answered No by TDM_CLICK_BUTTON
+    // with IDNO; deaf to WM_CLOSE and to WM_COMMAND.
+    YesNoTaskDialog,
+    // A notice with an OK button only: nothing to answer No to; it goes
+    // on WM_CLOSE, as on its close button.
+    Notice,
+  };
+  Prompt prompt = Prompt::None;
   std::string title;
 };
 
@@ -67,7 +82,8 @@ Answer Cancel();
 Answer FailShow(HRESULT showResult);
 Answer Held(Answer answer);
 Answer NoWindowFor(int getWindowCalls, Answer answer);
-Answer WithPrompt(Answer answer);
+Answer WithPrompt(Answer answer,
+                  Answer::Prompt prompt = Answer::Prompt::YesNoBox);
 Answer ForTitle(std::string title, Answer answer);
 
 void ScriptAnswer(Answer answer);

@@ -444,6 +444,7 @@ class Dialog final : public SimObject {
   struct Loop {
     HWND window = nullptr;
     HWND prompt = nullptr;  // while the dialog's prompt is up
+    Answer::Prompt promptKind = Answer::Prompt::None;
     int noWindowFor = 0;
     int windowAnswers = 0;
     HeldDialog* held = nullptr;
@@ -462,8 +463,9 @@ class Dialog final : public SimObject {
     Loop loop;
     loop.window = MakeWindow(Window::Kind::Dialog, owner, true);
     HWND helper = MakeWindow(Window::Kind::Helper, loop.window, false);
-    if (answer.prompt) {
+    if (answer.prompt != Answer::Prompt::None) {
       loop.prompt = MakeWindow(Window::Kind::Prompt, loop.window, true);
+      loop.promptKind = answer.prompt;
       SetWindowEnabled(loop.window, false);
     }
     loop.noWindowFor = answer.noWindowFor;
@@ -504,12 +506,27 @@ class Dialog final : public SimObject {
     return loop.closedWith;
   }
 
+  // Whether a message the prompt's window takes ends it.
+  static bool EndsPrompt(Answer::Prompt kind, const MSG& message) {
+    switch (kind) {
+      case Answer::Prompt::YesNoBox:
+        return message.message == WM_COMMAND && LOWORD(message.wParam) == IDNO;
+      case Answer::Prompt::YesNoTaskDialog:
+        return message.message == TDM_CLICK_BUTTON && message.wParam == IDNO;
+      case Answer::Prompt::Notice:
+        return message.message == WM_CLOSE;
+      case Answer::Prompt::None:
+        break;
+    }
+    return false;
+  }
+
   // What the dialog's windows do with a message the loop took: the prompt
-  // closes on WM_CLOSE, leaving its question unanswered, and the dialog takes
-  // input again.
+  // goes on the message of its kind, and the dialog takes input again. A
+  // message still queued for a window that has gone does nothing.
   void Dispatch(const MSG& message) {
     if (loop_->prompt != nullptr && message.hwnd == loop_->prompt &&
-        message.message == WM_CLOSE) {
+        EndsPrompt(loop_->promptKind, message)) {
       RemoveWindow(loop_->prompt);
       loop_->prompt = nullptr;
       SetWindowEnabled(loop_->window, true);
@@ -671,8 +688,8 @@ Answer NoWindowFor(int getWindowCalls, Answer answer) {
   return answer;
 }
 
-Answer WithPrompt(Answer answer) {
-  answer.prompt = true;
+Answer WithPrompt(Answer answer, Answer::Prompt prompt) {
+  answer.prompt = prompt;
   return answer;
 }
 

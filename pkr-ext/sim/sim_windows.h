@@ -250,8 +250,24 @@ typedef void (*TIMERPROC)(HWND hwnd, UINT message, UINT_PTR idEvent,
 
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
+
+// A task dialog's: presses the button whose id is wParam.
+constexpr UINT TDM_CLICK_BUTTON = WM_USER + 102;
+
+// A control's notification in WM_COMMAND: a button was clicked.
+constexpr UINT BN_CLICKED = 0;
+
+// A message box's No button, as its WM_COMMAND names it.
+constexpr int IDNO = 7;
+
+#define LOWORD(l) (static_cast<uint16_t>(static_cast<uintptr_t>(l) & 0xFFFF))
+#define MAKEWPARAM(low, high)                                  \
+  (static_cast<WPARAM>((static_cast<uint32_t>(low) & 0xFFFF) | \
+                       ((static_cast<uint32_t>(high) & 0xFFFF) << 16)))
 
 constexpr int WH_GETMESSAGE = 3;
 constexpr int HC_ACTION = 0;

@@ -35,6 +35,9 @@
   X(kPostCloseFailed, "Failed to post the close message to the dialog.")       \
   X(kGetWindowFailed, "Failed to get the dialog's window.")                    \
   X(kCloseFailed, "Failed to close the dialog.")                               \
+  X(kAnswerPromptFailed, "Failed to answer No to the dialog's prompt.")        \
+  X(kAnswerTaskDialogFailed,                                                   \
+    "Failed to answer No to the dialog's task dialog.")                        \
   X(kCloseModalWindowFailed, "Failed to close the dialog\'s prompt.")          \
   X(kStartCloseTimerFailed, "Failed to start the close timer.")                \
   X(kStopCloseTimerFailed, "Failed to stop the close timer.")

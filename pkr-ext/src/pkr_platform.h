@@ -21,6 +21,9 @@
 #include <stdlib.h>
 #include <windows.h>
 
+// After windows.h, whose types it needs: a task dialog's messages.
+#include <commctrl.h>
+
 // A UTF-16 literal: wchar_t on Windows.
 #define PKRI_WIDE(text) L##text
 

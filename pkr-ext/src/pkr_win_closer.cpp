@@ -82,19 +82,49 @@ bool IsOwnedBy(HWND window, HWND dialogWindow) {
   return false;
 }
 
-struct ModalSearch {
-  HWND dialogWindow;
-  bool failed;
+// What a prompt of the dialog is posted at each try, in order. The save
+// dialog's overwrite question is a Yes/No box on Windows, deaf to WM_CLOSE:
+// it is answered No, so that nothing is replaced, as a dialog box's No
+// button answers (WM_COMMAND) and as a task dialog's does
+// (TDM_CLICK_BUTTON). A notice with OK only has no No and goes on WM_CLOSE,
+// as on its close button. Whichever ends the prompt, what is still queued
+// for its window goes with it.
+struct PromptMessage {
+  UINT message;
+  WPARAM wParam;
+  const char* failure;
+};
+const PromptMessage kPromptMessages[] = {
+    {WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), msg::kAnswerPromptFailed},
+    {TDM_CLICK_BUTTON, IDNO, msg::kAnswerTaskDialogFailed},
+    {WM_CLOSE, 0, msg::kCloseModalWindowFailed},
 };
 
-// Asks a window of the dialog that takes the user's input (its prompt) to
-// close, as its close button would: the prompt's question goes unanswered.
-BOOL CALLBACK CloseModalWindow(HWND window, LPARAM context) {
+// Whether the message is one that the close posts to a prompt.
+bool IsPromptMessage(const MSG* message) {
+  if (message->hwnd == nullptr) return false;
+  for (const PromptMessage& prompt : kPromptMessages) {
+    if (message->message == prompt.message) return true;
+  }
+  return false;
+}
+
+struct ModalSearch {
+  HWND dialogWindow;
+  const char* failure;  // the last post that failed; null: none
+};
+
+// Answers a window of the dialog that takes the user's input (its prompt).
+BOOL CALLBACK AnswerModalWindow(HWND window, LPARAM context) {
   ModalSearch* search = reinterpret_cast<ModalSearch*>(context);
-  if (IsWindowVisible(window) && IsWindowEnabled(window) &&
-      IsOwnedBy(window, search->dialogWindow) &&
-      !PostMessageW(window, WM_CLOSE, 0, 0)) {
-    search->failed = true;
+  if (!IsWindowVisible(window) || !IsWindowEnabled(window) ||
+      !IsOwnedBy(window, search->dialogWindow)) {
+    return TRUE;
+  }
+  for (const PromptMessage& prompt : kPromptMessages) {
+    if (!PostMessageW(window, prompt.message, prompt.wParam, 0)) {
+      search->failure = prompt.failure;
+    }
   }
   return TRUE;
 }
@@ -103,18 +133,18 @@ BOOL CALLBACK CloseModalWindow(HWND window, LPARAM context) {
 // refuses, tries again on the retry timer. The timer's message comes to the
 // modal loop like any other, so this is never a busy loop. A dialog that is
 // disabled has a modal window of its own up (the save dialog's overwrite
-// prompt), which ignores the dialog's Close: that window is closed first,
-// and the dialog on a later try, once it takes input again.
+// prompt), and ignores Close meanwhile: that window is answered first, and
+// the dialog closed on a later try, once it takes input again.
 void TryClose(ClosableDialog* shown) {
   HWND window = nullptr;
   HRESULT hr = shown->window->GetWindow(&window);
   if (FAILED(hr)) PKRi_SetError(msg::kGetWindowFailed);
   if (SUCCEEDED(hr) && window != nullptr) {
     if (!IsWindowEnabled(window)) {
-      ModalSearch search = {window, false};
-      EnumThreadWindows(shown->thread, CloseModalWindow,
+      ModalSearch search = {window, nullptr};
+      EnumThreadWindows(shown->thread, AnswerModalWindow,
                         reinterpret_cast<LPARAM>(&search));
-      if (search.failed) PKRi_SetError(msg::kCloseModalWindowFailed);
+      if (search.failure != nullptr) PKRi_SetError(search.failure);
     } else if (SUCCEEDED(shown->dialog->Close(kUserCancelled))) {
       shown->closeDone = true;
       StopRetryTimer(shown);
@@ -149,9 +179,9 @@ LRESULT CALLBACK CloseHookProc(int code, WPARAM removal, LPARAM lParam) {
                shown->retryTimer != 0 && message->wParam == shown->retryTimer) {
       ours = true;
     }
-    // Without a retry timer (it could not start), any message but the
-    // WM_CLOSE posted to a prompt is a chance to try again.
-    bool anyMessage = shown->retryTimer == 0 && message->message != WM_CLOSE;
+    // Without a retry timer (it could not start), any message but those
+    // posted to a prompt is a chance to try again.
+    bool anyMessage = shown->retryTimer == 0 && !IsPromptMessage(message);
     if (shown->closeRequested && !shown->closeDone && (ours || anyMessage)) {
       TryClose(shown);
     }

@@ -67,15 +67,18 @@ test('aborting a shown dialog closes it and rejects with the reason',
 test('an abort while the dialog has no window yet, or while its prompt is ' +
   'up, rejects at once, and the dialog closes once it can', async (t) => {
   holdsDialogs(t);
-  const WM_CLOSE = '0x10';
+  // WM_COMMAND and TDM_CLICK_BUTTON with IDNO, and WM_CLOSE.
+  const promptAnswers = ['0x111', '0x466', '0x10'];
   const cases = [
     // IOleWindow::GetWindow gives no window for the first three asks: the
     // close is tried again on the retry timer until it gives one.
     { what: 'no window yet', noWindowFor: 3, closing: ['SetTimer', 'Close'] },
     // The overwrite prompt disables the dialog, which ignores Close
-    // meanwhile: the prompt is closed first, the dialog at the next tick.
+    // meanwhile: the prompt is answered No first, the dialog closed at the
+    // next tick.
     { what: 'prompt up', prompt: true,
-      closing: [`PostMessageW ${WM_CLOSE}`, 'SetTimer', 'Close'] },
+      closing: [...promptAnswers.map((m) => `PostMessageW ${m}`), 'SetTimer',
+        'Close'] },
   ];
   for (const { what, noWindowFor, prompt, closing } of cases) {
     const calls = startCase();

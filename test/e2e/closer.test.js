@@ -176,9 +176,16 @@ test('an owner that is not a window shows nothing and gives no result',
     console.log(`# operations: ${results.map((r) => r.operationMs).join(', ')} ms`);
   });
 
-test('a save dialog closed while its overwrite prompt is up goes with it',
-  async () => {
-    const started = startScenario('close-during-prompt',
+// The overwrite question is answered No, and nothing is replaced: the
+// dialog gives no path and the file keeps its content. Wine's question
+// closes on WM_CLOSE too; Windows's Yes/No box ignores it, which the deaf
+// run makes Wine's do, so that only the No answer can end it there.
+for (const scenario of ['close-during-prompt', 'close-during-deaf-prompt']) {
+  test('a save dialog closed while its overwrite prompt is up goes with it ' +
+    `(${scenario})`, async () => {
+    const existing = path.join(dir, 'files', 'existing.txt');
+    const before = fs.readFileSync(existing, 'utf8');
+    const started = startScenario(scenario,
       [toWindowsPath(path.join(dir, 'files'))]);
     const dialog = await xdo.waitForWindow(started.title);
     await xdo.sync(dialog);
@@ -190,6 +197,15 @@ test('a save dialog closed while its overwrite prompt is up goes with it',
     started.signal('close');
     await xdo.waitForNoWindow(started.title);
     const results = await finish(started);
-    assert.deepEqual(results.map((r) => r.result), ['Cancelled']);
+    assert.deepEqual(results.map((r) => [r.result, r.path]),
+      [['Cancelled', undefined]]);
+    assert.equal(fs.readFileSync(existing, 'utf8'), before);
+    // What the prompt took: the No answer, as a dialog box's button gives
+    // it (WM_COMMAND), which ended it; what was posted after it went with
+    // its window.
+    const prompt = started.events.seen.find((e) => e.event === 'prompt');
+    console.log(`# prompt: ${JSON.stringify(prompt)}`);
+    assert.deepEqual(prompt.taken, ['0x111']);
     console.log(`# close to return: ${figures(results, 'closeToReturnMs')}`);
   });
+}

@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "test_support.h"
@@ -15,25 +17,33 @@ namespace {
 
 const HRESULT kCancelledCode = HRESULT_FROM_WIN32(ERROR_CANCELLED);
 
-// One PKR_ShowOpenFile on a thread of its own, as a dialog job runs it:
-// PKR_Init, PKR_UseCloser, the operation, PKR_Quit.
-class OpenCall {
+enum class Operation { Open, Save };
+
+// One PKR_ShowOpenFile (or PKR_ShowSaveFile) on a thread of its own, as a
+// dialog job runs it: PKR_Init, PKR_UseCloser, the operation, PKR_Quit.
+class DialogCall {
  public:
-  explicit OpenCall(DialogCloser closer, std::string title = "",
-                    HWND owner = nullptr)
+  explicit DialogCall(DialogCloser closer, std::string title = "",
+                      HWND owner = nullptr,
+                      Operation operation = Operation::Open)
       : title_(std::move(title)) {
-    worker_ = std::thread([this, closer, owner] {
+    worker_ = std::thread([this, closer, owner, operation] {
       simThread_ = sim::CurrentThread();
       PKR_Init();
       PKR_UseCloser(closer);
-      OpenFileOptions options = OpenOptions(
-          kNoFilters, nullptr, title_.empty() ? nullptr : title_.c_str());
-      if (owner != nullptr) {
-        options.parentWindow.kind = 1;
-        options.parentWindow.handle = owner;
-      }
+      const char* title = title_.empty() ? nullptr : title_.c_str();
+      WindowHandle parent = {owner != nullptr ? 1 : 0, owner};
       char* path = nullptr;
-      result_ = PKR_ShowOpenFile(&path, &options);
+      if (operation == Operation::Save) {
+        SaveFileOptions options =
+            SaveOptions(kNoFilters, nullptr, nullptr, title);
+        options.parentWindow = parent;
+        result_ = PKR_ShowSaveFile(&path, &options);
+      } else {
+        OpenFileOptions options = OpenOptions(kNoFilters, nullptr, title);
+        options.parentWindow = parent;
+        result_ = PKR_ShowOpenFile(&path, &options);
+      }
       if (result_ == Chosen) {
         path_ = path;
         PKR_FreePath(path);
@@ -46,7 +56,7 @@ class OpenCall {
       returned_.notify_all();
     });
   }
-  ~OpenCall() {
+  ~DialogCall() {
     if (worker_.joinable()) Join();
   }
 
@@ -95,22 +105,30 @@ class CloserTest : public SimTest {
   // Shows a dialog answered by `answer` under the case's closer, on a thread
   // of its own; closes it from this thread once it is shown, and waits for
   // the call to return.
-  std::unique_ptr<OpenCall> CloseOnceShown(sim::Answer answer) {
+  std::unique_ptr<DialogCall> CloseOnceShown(
+      sim::Answer answer, Operation operation = Operation::Open) {
     sim::ScriptAnswer(std::move(answer));
-    auto call = std::make_unique<OpenCall>(closer_);
+    auto call = std::make_unique<DialogCall>(closer_, "", nullptr, operation);
     EXPECT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
     EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
     call->Join();
     return call;
   }
 
+  // A fresh closer for the next case of a table (a close is for good),
+  // made before the case's sim::Reset so that its audit leaves it out.
+  void RenewCloser() {
+    PKR_FreeCloser(closer_);
+    ASSERT_EQ(PKR_NewCloser(&closer_), Chosen);
+  }
+
   DialogCloser closer_ = nullptr;
 };
 
 TEST_F(CloserTest, ClosingAShownDialogCancelsItOnItsOwnThread) {
-  std::unique_ptr<OpenCall> shown =
+  std::unique_ptr<DialogCall> shown =
       CloseOnceShown(sim::Held(sim::Choose({"C:\\a.txt"})));
-  const OpenCall& call = *shown;
+  const DialogCall& call = *shown;
   EXPECT_EQ(LastError(), kNothingRecorded);
   EXPECT_EQ(call.result(), Cancelled);
   EXPECT_EQ(call.lastError(), "<none>");  // the dialog thread recorded nothing
@@ -168,7 +186,7 @@ TEST_F(CloserTest, WithoutACloserNoneOfItsCallsAreMade) {
 TEST_F(CloserTest, AClosedCloserEndsEveryLaterOperationBeforeItStarts) {
   sim::ScriptAnswer(sim::Choose({"C:\\first.txt"}));
   {
-    OpenCall first(closer_);
+    DialogCall first(closer_);
     first.Join();
     ASSERT_EQ(first.result(), Chosen);
     EXPECT_EQ(first.path(), "C:\\first.txt");
@@ -180,7 +198,7 @@ TEST_F(CloserTest, AClosedCloserEndsEveryLaterOperationBeforeItStarts) {
 
   sim::Reset();
   sim::ScriptAnswer(sim::Choose({"C:\\second.txt"}));
-  OpenCall second(closer_);
+  DialogCall second(closer_);
   second.Join();
   EXPECT_EQ(second.result(), Cancelled);
   EXPECT_EQ(second.lastError(), "<none>");
@@ -243,7 +261,7 @@ TEST_F(CloserTest, ClosingTwiceOrFromManyThreadsAtOnceTellsTheDialogOnce) {
   for (int closers : {2, 8}) {
     sim::Reset();
     sim::ScriptAnswer(sim::Held(sim::Cancel()));
-    OpenCall call(closer_);
+    DialogCall call(closer_);
     ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
     std::vector<std::thread> threads;
     std::atomic<int> failed{0};
@@ -266,7 +284,7 @@ TEST_F(CloserTest, ClosingTwiceOrFromManyThreadsAtOnceTellsTheDialogOnce) {
 
 TEST_F(CloserTest, WithNoWindowYetTheCloseIsTriedAgainOnATimer) {
   // The dialog's window comes at the third look.
-  std::unique_ptr<OpenCall> call =
+  std::unique_ptr<DialogCall> call =
       CloseOnceShown(sim::NoWindowFor(2, sim::Held(sim::Choose({"C:\\a"}))));
   EXPECT_EQ(call->result(), Cancelled);
   EXPECT_EQ(call->lastError(), "<none>");
@@ -288,29 +306,105 @@ TEST_F(CloserTest, WithNoWindowYetTheCloseIsTriedAgainOnATimer) {
   }
 }
 
-TEST_F(CloserTest, APromptOfTheDialogIsClosedFirstThenTheDialog) {
-  // The save dialog's overwrite prompt is up: the dialog ignores Close until
-  // the prompt has gone, which a WM_CLOSE to the prompt, and to nothing
-  // else, does.
-  HWND bystander = sim::CreateWindow();
-  std::unique_ptr<OpenCall> call =
-      CloseOnceShown(sim::WithPrompt(sim::Held(sim::Choose({"C:\\a"}))));
-  EXPECT_EQ(call->result(), Cancelled);
-  EXPECT_EQ(call->lastError(), "<none>");
-  std::vector<std::string> closing;
+// --- The dialog's own prompt ----------------------------------------------
+
+// The save dialog asks before it replaces a file, in a window that it owns
+// and that disables it meanwhile; it ignores Close until the prompt has
+// gone. Each kind of prompt goes on one message only.
+const struct PromptCase {
+  const char* name;
+  sim::Answer::Prompt prompt;
+  const char* endedBy;  // that message, as the journal writes it
+} kPrompts[] = {
+    {"Windows's Yes/No box", sim::Answer::Prompt::YesNoBox, "0x111"},
+    {"a Yes/No task dialog", sim::Answer::Prompt::YesNoTaskDialog, "0x466"},
+    {"a notice with OK only", sim::Answer::Prompt::Notice, "0x10"},
+};
+
+// What the close posts to a prompt at each try, in order: No through the
+// button's WM_COMMAND, No as a task dialog's button, and WM_CLOSE.
+const std::vector<std::string> kPromptPosts = {"0x111 0x7", "0x466 0x7",
+                                               "0x10 0x0"};
+
+// The user chose a file that exists, and the question is up.
+sim::Answer ReplaceQuestion(sim::Answer::Prompt prompt) {
+  return sim::WithPrompt(sim::Held(sim::Choose({"C:\\existing.txt"})), prompt);
+}
+
+// The dialog's window, as the close first asks whether it takes input.
+std::string DialogWindow() {
   for (const sim::Call& c : sim::Journal()) {
-    if (c.operation == "PostMessageW") {
-      EXPECT_EQ(c.args[1], "0x10");  // WM_CLOSE
-      closing.push_back("PostMessageW");
+    if (c.operation == "IsWindowEnabled") return c.args[0];
+  }
+  return "<never asked>";
+}
+
+TEST_F(CloserTest, TheDialogsPromptIsAnsweredNoThenTheDialogCloses) {
+  for (const PromptCase& prompt : kPrompts) {
+    SCOPED_TRACE(prompt.name);
+    RenewCloser();
+    sim::Reset();
+    HWND bystander = sim::CreateWindow();
+    std::unique_ptr<DialogCall> call =
+        CloseOnceShown(ReplaceQuestion(prompt.prompt), Operation::Save);
+    // Nothing is replaced: the dialog gives no path.
+    EXPECT_EQ(call->result(), Cancelled);
+    EXPECT_EQ(call->path(), "");
+    EXPECT_EQ(call->lastError(), "<none>");
+    std::vector<std::string> closing;
+    std::set<std::string> postedTo;
+    for (const sim::Call& c : sim::Journal()) {
+      if (c.operation == "PostMessageW") {
+        closing.push_back(c.args[1] + " " + c.args[2]);
+        postedTo.insert(c.args[0]);
+      }
+      if (c.operation == "Close" || c.operation == "SetTimer") {
+        closing.push_back(c.operation);
+      }
     }
-    if (c.operation == "Close" || c.operation == "SetTimer") {
-      closing.push_back(c.operation);
+    // The prompt, answered at the first try; the dialog at the next tick,
+    // once it takes input again.
+    std::vector<std::string> expected = kPromptPosts;
+    expected.insert(expected.end(), {"SetTimer", "Close"});
+    EXPECT_EQ(closing, expected);
+    // One window, the prompt: not the dialog's own, nor the bystander (the
+    // stand-in takes a post to a window of the test's for misuse).
+    EXPECT_EQ(postedTo.size(), 1u);
+    EXPECT_EQ(postedTo.count(DialogWindow()), 0u);
+    sim::DestroyWindow(bystander);
+    ExpectCleanAudit();
+  }
+}
+
+TEST_F(CloserTest, APostToThePromptThatFailsIsMadeAgainAtTheNextTick) {
+  // Each post to the prompt failing in turn, for each kind of prompt: the
+  // failure leaves its own message, and where it was the post that ends the
+  // prompt, all are posted again on the retry timer.
+  const std::map<std::string, std::string> messages = {
+      {"0x111", "Failed to answer No to the dialog's prompt."},
+      {"0x466", "Failed to answer No to the dialog's task dialog."},
+      {"0x10", "Failed to close the dialog's prompt."},
+  };
+  for (const PromptCase& prompt : kPrompts) {
+    for (size_t nth = 1; nth <= kPromptPosts.size(); ++nth) {
+      std::string failing = kPromptPosts[nth - 1];
+      std::string posted = failing.substr(0, failing.find(' '));
+      SCOPED_TRACE(std::string(prompt.name) + ", failing " + failing);
+      RenewCloser();
+      sim::Reset();
+      sim::FailCall("PostMessageW", static_cast<int>(nth), E_FAIL);
+      std::unique_ptr<DialogCall> call =
+          CloseOnceShown(ReplaceQuestion(prompt.prompt), Operation::Save);
+      EXPECT_EQ(call->result(), Cancelled);
+      EXPECT_EQ(call->path(), "");
+      EXPECT_EQ(call->lastError(), messages.at(posted));
+      bool again = posted == prompt.endedBy;
+      EXPECT_EQ(CountCalls("PostMessageW"), again ? 6 : 3);
+      EXPECT_EQ(CountCalls("SetTimer"), 1);
+      EXPECT_EQ(CountCalls("Close"), 1);
+      ExpectCleanAudit();
     }
   }
-  // The prompt first; the dialog at the next tick, once it takes input.
-  EXPECT_EQ(closing,
-            (std::vector<std::string>{"PostMessageW", "SetTimer", "Close"}));
-  sim::DestroyWindow(bystander);
 }
 
 TEST_F(CloserTest, AStaleCloseMessageIsIgnoredByTheNextDialogOnTheThread) {
@@ -368,7 +462,7 @@ TEST_F(CloserTest, AUserWhoAcceptsInTheSameMomentKeepsTheChoice) {
   // The user lets the dialog go while the close is under way, just before
   // the backend asks the dialog to close.
   sim::OnCall("GetWindow", 1, [] { sim::Release(); });
-  std::unique_ptr<OpenCall> call =
+  std::unique_ptr<DialogCall> call =
       CloseOnceShown(sim::Held(sim::Choose({"C:\\kept.txt"})));
   EXPECT_EQ(call->result(), Chosen);
   EXPECT_EQ(call->path(), "C:\\kept.txt");
@@ -381,8 +475,8 @@ TEST_F(CloserTest, ClosingOneDialogLeavesTheOthersOpen) {
   sim::ScriptAnswer(sim::ForTitle("A", sim::Held(sim::Choose({"C:\\a"}))));
   sim::ScriptAnswer(sim::ForTitle("B", sim::Held(sim::Choose({"C:\\b"}))));
   {
-    OpenCall a(closer_, "A");
-    OpenCall b(other, "B");
+    DialogCall a(closer_, "A");
+    DialogCall b(other, "B");
     ASSERT_TRUE(sim::WaitUntilShowing(2, kDeadlineMs));
     EXPECT_EQ(PKR_CloseDialog(closer_), Chosen);
     a.Join();
@@ -428,7 +522,7 @@ TEST_F(CloserTest, OtherHooksOfTheThreadStillSeeEveryMessage) {
 TEST_F(CloserTest, AFailedPostIsTriedAgainByTheNextClose) {
   sim::ScriptAnswer(sim::Held(sim::Choose({"C:\\a"})));
   sim::FailCall("PostThreadMessageW", 1, E_ACCESSDENIED);
-  OpenCall call(closer_);
+  DialogCall call(closer_);
   ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
   EXPECT_EQ(PKR_CloseDialog(closer_), Failed);
   EXPECT_EQ(LastError(), "Failed to post the close message to the dialog.");
@@ -442,7 +536,7 @@ TEST_F(CloserTest, AFailedPostIsTriedAgainByTheNextClose) {
 TEST_F(CloserTest, ATimerThatCannotStartLeavesTheCloseToTheNextMessage) {
   sim::ScriptAnswer(sim::NoWindowFor(1, sim::Held(sim::Choose({"C:\\a"}))));
   sim::FailCall("SetTimer", 1, E_OUTOFMEMORY);
-  OpenCall call(closer_);
+  DialogCall call(closer_);
   ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
   PKR_CloseDialog(closer_);
   ASSERT_TRUE(
@@ -479,7 +573,7 @@ TEST_F(OwnerTest, AnOwnedDialogDisablesItsOwnerWhileShown) {
     HWND bystander = sim::CreateWindow();
     sim::ScriptAnswer(sim::Held(sim::Choose({"C:\\a"})));
     {
-      OpenCall call(closer_, "", owner);
+      DialogCall call(closer_, "", owner);
       ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
       EXPECT_FALSE(sim::WindowEnabled(owner));
       if (closedByCloser) {
@@ -504,7 +598,7 @@ TEST_F(OwnerTest, AnOwnedDialogDisablesItsOwnerWhileShown) {
 TEST_F(OwnerTest, AnOwnerDisabledBeforeStaysDisabled) {
   HWND owner = sim::CreateWindow();
   EnableWindow(owner, FALSE);
-  OpenCall call(nullptr, "", owner);
+  DialogCall call(nullptr, "", owner);
   call.Join();
   EXPECT_EQ(call.result(), Cancelled);
   EXPECT_FALSE(sim::WindowEnabled(owner));
@@ -515,7 +609,7 @@ TEST_F(OwnerTest, DestroyingTheOwnerLeavesItsDialogOpenAndClosable) {
   // As in Wine: a window of another thread does not go with its owner.
   HWND owner = sim::CreateWindow();
   sim::ScriptAnswer(sim::Held(sim::Choose({"C:\\a"})));
-  OpenCall call(closer_, "", owner);
+  DialogCall call(closer_, "", owner);
   ASSERT_TRUE(sim::WaitUntilShowing(1, kDeadlineMs));
   sim::DestroyWindow(owner);
   EXPECT_EQ(sim::ShowingCount(), 1);

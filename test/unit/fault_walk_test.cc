@@ -333,7 +333,15 @@ ClosedExpectation ExpectedWhenClosed(const sim::Call& call,
     return {Cancelled, "Failed to get the dialog's window."};
   }
   if (op == "PostMessageW") {
-    // Posted again at the next tick.
+    // The prompt's answers: the one that ends it is posted again at the
+    // next tick.
+    const std::string& posted = call.args[1];
+    if (posted == "0x111") {
+      return {Cancelled, "Failed to answer No to the dialog's prompt."};
+    }
+    if (posted == "0x466") {
+      return {Cancelled, "Failed to answer No to the dialog's task dialog."};
+    }
     return {Cancelled, "Failed to close the dialog's prompt."};
   }
   if (op == "Close") return {Cancelled, "Failed to close the dialog."};
@@ -356,7 +364,7 @@ void WalkClosedFaults(const Scenario& scenario, std::set<std::string>* seen) {
   ASSERT_EQ(baseline.lastError, "<none>");
   std::vector<sim::Call> journal = sim::Journal();
   ASSERT_EQ(CountCalls("SetTimer"), 1);
-  ASSERT_EQ(CountCalls("PostMessageW"), 1);  // to the prompt
+  ASSERT_EQ(CountCalls("PostMessageW"), 3);  // the prompt's answers
 
   std::map<std::string, int> occurrences;
   for (const sim::Call& call : journal) {

@@ -28,10 +28,16 @@
 //                       not a window: 0x1234, then a destroyed window
 //   close-during-prompt a save dialog in FOLDER preset to "existing.txt",
 //                       closed at the signal "close" (the watching side has
-//                       answered it and its overwrite prompt is up)
+//                       answered it and its overwrite prompt is up); what
+//                       its prompt was posted is reported
+//   close-during-deaf-prompt
+//                       the same, with the prompt deaf to WM_CLOSE, as
+//                       Windows's Yes/No box is (Wine's closes on it): a
+//                       hook of the dialog's thread swallows it
 
 // clang-format off
-#include <windows.h>  // First: the other one needs its types.
+#include <windows.h>  // First: the others need its types.
+#include <commctrl.h>
 #include <shellapi.h>
 // clang-format on
 
@@ -239,6 +245,47 @@ DWORD WINAPI Watchdog(void*) {
   return 0;
 }
 
+// What the dialog's thread took of the messages that the close posts to
+// the dialog's prompt (a window of that thread with an owner), seen by a
+// message hook of that thread.
+struct PromptWatch {
+  bool deafToClose = false;  // swallow WM_CLOSE posted to the prompt
+  std::string promptClass;
+  std::vector<UINT> taken;  // in the order taken
+  int swallowed = 0;
+};
+
+thread_local PromptWatch* t_watch = nullptr;
+
+bool IsPostToPrompt(const MSG* message) {
+  if (message->hwnd == nullptr ||
+      GetWindow(message->hwnd, GW_OWNER) == nullptr) {
+    return false;
+  }
+  return (message->message == WM_COMMAND && LOWORD(message->wParam) == IDNO) ||
+         (message->message == TDM_CLICK_BUTTON && message->wParam == IDNO) ||
+         message->message == WM_CLOSE;
+}
+
+LRESULT CALLBACK WatchPrompt(int code, WPARAM removal, LPARAM lParam) {
+  MSG* message = reinterpret_cast<MSG*>(lParam);
+  PromptWatch* watch = t_watch;
+  if (code == HC_ACTION && removal == PM_REMOVE && watch != nullptr &&
+      IsPostToPrompt(message)) {
+    if (watch->promptClass.empty()) {
+      wchar_t name[64] = L"";
+      GetClassNameW(message->hwnd, name, 64);
+      watch->promptClass = ToUtf8(name);
+    }
+    watch->taken.push_back(message->message);
+    if (watch->deafToClose && message->message == WM_CLOSE) {
+      message->message = WM_NULL;
+      ++watch->swallowed;
+    }
+  }
+  return CallNextHookEx(nullptr, code, removal, lParam);
+}
+
 // One dialog operation on a thread of its own.
 struct DialogRun {
   std::string operation = "PKR_ShowOpenFile";
@@ -250,6 +297,7 @@ struct DialogRun {
   DialogResult result = Failed;
   std::string message;
   std::string path;
+  PromptWatch* watch = nullptr;  // null: the prompt is not watched
   HANDLE thread = nullptr;
 };
 
@@ -272,6 +320,14 @@ void TakeSet(DialogRun* run, DialogResult result, PathSet set) {
 
 DWORD WINAPI RunDialog(void* parameter) {
   DialogRun* run = static_cast<DialogRun*>(parameter);
+  // Installed before the backend's own hook, so it sees each message after
+  // the backend's.
+  HHOOK watchHook = nullptr;
+  if (run->watch != nullptr) {
+    t_watch = run->watch;
+    watchHook = SetWindowsHookExW(WH_GETMESSAGE, WatchPrompt, nullptr,
+                                  GetCurrentThreadId());
+  }
   PKR_Init();
   PKR_UseCloser(run->closer);
   const char* folder = run->folder.empty() ? nullptr : run->folder.c_str();
@@ -319,6 +375,8 @@ DWORD WINAPI RunDialog(void* parameter) {
   }
   PKR_UseCloser(nullptr);
   PKR_Quit();
+  if (watchHook != nullptr) UnhookWindowsHookEx(watchHook);
+  t_watch = nullptr;
   return 0;
 }
 
@@ -468,15 +526,27 @@ bool OwnerNotAWindow(const std::string& title) {
   return true;
 }
 
-bool CloseDuringPrompt(const std::string& title, const std::string& folder) {
+bool CloseDuringPrompt(const std::string& title, const std::string& folder,
+                       bool deafToClose) {
+  PromptWatch watch;
+  watch.deafToClose = deafToClose;
   DialogRun run;
   run.operation = "PKR_ShowSaveFile";
   run.title = title;
   run.folder = folder;
   run.defaultName = "existing.txt";
   run.closer = NewCloser();
+  run.watch = &watch;
   Start(&run);
-  return WaitForSignal("close") && CloseAndReport({&run});
+  if (!WaitForSignal("close") || !CloseAndReport({&run})) return false;
+  std::string taken;
+  for (UINT message : watch.taken) {
+    taken += (taken.empty() ? "" : ",") + Json(Hex(message));
+  }
+  WriteEvent("\"event\":\"prompt\",\"class\":" + Json(watch.promptClass) +
+             ",\"taken\":[" + taken +
+             "],\"swallowed\":" + std::to_string(watch.swallowed));
+  return true;
 }
 
 }  // namespace
@@ -513,7 +583,9 @@ int main() {
   } else if (scenario == "owner-not-a-window") {
     ok = OwnerNotAWindow(title);
   } else if (scenario == "close-during-prompt") {
-    ok = CloseDuringPrompt(title, folder);
+    ok = CloseDuringPrompt(title, folder, false);
+  } else if (scenario == "close-during-deaf-prompt") {
+    ok = CloseDuringPrompt(title, folder, true);
   }
 
   // Once the watchdog has ended, whether it fired is known for good.
