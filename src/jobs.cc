@@ -30,6 +30,15 @@ char* CopyPath(const char* path, size_t* outLength) {
 
 }  // namespace
 
+bool RejectDeferred(const Napi::Promise::Deferred& deferred,
+                    Napi::Value reason) {
+  Napi::Env env = deferred.Env();
+  deferred.Reject(reason);
+  if (!env.IsExceptionPending()) return true;
+  env.GetAndClearPendingException();
+  return false;
+}
+
 PathJob::PathJob(Napi::Env env)
     : Napi::AsyncWorker(env), deferred(Napi::Promise::Deferred::New(env)) {}
 

@@ -15,6 +15,11 @@
 #include "options.h"
 #include "pkr.h"
 
+// Rejects a promise; false, with the runtime's exception cleared, when it
+// would not settle (and the promise is still pending).
+bool RejectDeferred(const Napi::Promise::Deferred& deferred,
+                    Napi::Value reason);
+
 // Jobs that yield one path.
 class PathJob : public Napi::AsyncWorker {
  public:
@@ -31,8 +36,9 @@ class PathJob : public Napi::AsyncWorker {
 
   void OnOK() override;
   void OnError(const Napi::Error& error) override;
-  // Main thread: settles the promise with a rejection, outside OnError.
-  void Reject(Napi::Value reason) { deferred.Reject(reason); }
+  // Main thread, outside OnError: settles the promise with a rejection;
+  // false, with nothing left pending, when the runtime would not.
+  bool Reject(Napi::Value reason) { return RejectDeferred(deferred, reason); }
 
  private:
   Napi::Promise::Deferred deferred;
@@ -57,7 +63,7 @@ class PathListJob : public Napi::AsyncWorker {
 
   void OnOK() override;
   void OnError(const Napi::Error& error) override;
-  void Reject(Napi::Value reason) { deferred.Reject(reason); }
+  bool Reject(Napi::Value reason) { return RejectDeferred(deferred, reason); }
 
  private:
   // Copies every path of the set; the failure's text, or null.
@@ -106,10 +112,11 @@ class DialogJob final : public Family, public LiveJob {
 
   void Abort() override {
     if (settled) return;
-    settled = true;
-    Napi::Value reason = abortListener.Reason();
+    Napi::Value error = AbortRejection(this->Env(), abortListener.Signal());
     abortListener.Remove();
-    this->Reject(NewAbortError(this->Env(), reason));
+    // Should the runtime refuse even that, the dialog's outcome settles the
+    // promise when it comes back.
+    settled = !error.IsEmpty() && this->Reject(error);
     Stop();
   }
 

@@ -11,6 +11,7 @@ const {
   rejection, startCase, endCase, operations, until, untilJobsGone,
   holdsDialogs,
 } = require('./helpers');
+const { guarded } = require('./sim-wait');
 
 function assertAbortError(error, reason, what) {
   assert.ok(error instanceof Error, `${what}: ${error}`);
@@ -211,3 +212,52 @@ test('one signal for several calls aborts each of them, shown or queued',
     assert.equal(getEventListeners(signal, 'abort').length, 0);
     endCase(calls);
   });
+
+test('an abort whose AbortError cannot be made still rejects, with a plain ' +
+  'Error, and closes the dialog', async (t) => {
+  holdsDialogs(t);
+  const OriginalError = Error;
+  // Each undoes itself; script code that makes building the AbortError fail.
+  const cases = [
+    { what: 'a reason getter that throws', spoil: (signal) => {
+      Object.defineProperty(signal, 'reason', { configurable: true,
+        get() { throw new OriginalError('no reason'); } });
+      return () => delete signal.reason;
+    } },
+    { what: 'an Error that is not a function', spoil: () => {
+      globalThis.Error = undefined;
+      return () => { globalThis.Error = OriginalError; };
+    } },
+    { what: 'an Error that throws', spoil: () => {
+      globalThis.Error = function Error() {
+        throw new OriginalError('no errors today');
+      };
+      return () => { globalThis.Error = OriginalError; };
+    } },
+    { what: 'a code setter that throws', spoil: () => {
+      Object.defineProperty(OriginalError.prototype, 'code', {
+        configurable: true, set() { throw new OriginalError('no code'); } });
+      return () => delete OriginalError.prototype.code;
+    } },
+  ];
+  for (const { what, spoil } of cases) {
+    const calls = startCase();
+    sim.answer({ kind: 'cancel', hold: true, title: what });
+    const controller = new AbortController();
+    const outcome = rejection(calls, tessaly.pickFile([], undefined, what,
+      undefined, undefined, { signal: controller.signal }));
+    await until(`${what}: the dialog to show`, () => sim.showing() === 1);
+    const undo = spoil(controller.signal);
+    try {
+      controller.abort(new OriginalError(what));
+    } finally {
+      undo();
+    }
+    const error = await guarded(`${what}: the rejection`, outcome);
+    assert.ok(error instanceof OriginalError, `${what}: ${error}`);
+    assert.equal(error.message, 'The operation was aborted', what);
+    assert.equal(error.name, 'Error', what);
+    await untilJobsGone(what);
+    endCase(calls);
+  }
+});
