@@ -39,6 +39,15 @@ bool RejectDeferred(const Napi::Promise::Deferred& deferred,
   return false;
 }
 
+void SettleUnseenDeferred(const Napi::Promise::Deferred& deferred) {
+  deferred.Resolve(deferred.Env().Undefined());
+  // Refused only when the environment can no longer run script; nothing
+  // else can be done then.
+  if (deferred.Env().IsExceptionPending()) {
+    deferred.Env().GetAndClearPendingException();
+  }
+}
+
 PathJob::PathJob(Napi::Env env)
     : Napi::AsyncWorker(env), deferred(Napi::Promise::Deferred::New(env)) {}
 

@@ -20,6 +20,12 @@
 bool RejectDeferred(const Napi::Promise::Deferred& deferred,
                     Napi::Value reason);
 
+// Settles a promise that script never got, so that the runtime frees its
+// handle of it: fulfilled, with undefined, since a rejection nobody can
+// handle would be reported as an unhandled one. With no exception pending;
+// leaves none.
+void SettleUnseenDeferred(const Napi::Promise::Deferred& deferred);
+
 // Jobs that yield one path.
 class PathJob : public Napi::AsyncWorker {
  public:
@@ -39,6 +45,8 @@ class PathJob : public Napi::AsyncWorker {
   // Main thread, outside OnError: settles the promise with a rejection;
   // false, with nothing left pending, when the runtime would not.
   bool Reject(Napi::Value reason) { return RejectDeferred(deferred, reason); }
+  // Main thread: settles the promise that script never got.
+  void SettleUnseen() { SettleUnseenDeferred(deferred); }
 
  private:
   Napi::Promise::Deferred deferred;
@@ -64,6 +72,7 @@ class PathListJob : public Napi::AsyncWorker {
   void OnOK() override;
   void OnError(const Napi::Error& error) override;
   bool Reject(Napi::Value reason) { return RejectDeferred(deferred, reason); }
+  void SettleUnseen() { SettleUnseenDeferred(deferred); }
 
  private:
   // Copies every path of the set; the failure's text, or null.
@@ -127,6 +136,15 @@ class DialogJob final : public Family, public LiveJob {
     // completes as cancelled, never showing a dialog.
     if (napi_cancel_async_work(this->Env(), *this) == napi_ok) return;
     PKR_CloseDialog(closer);
+  }
+
+  // Main thread, with the exception that keeps the call from starting
+  // pending: settles the promise that the caller will never get, and lets
+  // the exception stand for the caller.
+  void Discard() {
+    Napi::Error error = this->Env().GetAndClearPendingException();
+    this->SettleUnseen();
+    error.ThrowAsJavaScriptException();
   }
 
   void OnWorkComplete(Napi::Env env, napi_status status) override {
@@ -219,6 +237,7 @@ Napi::Value StartJob(Napi::Env env, OptionsHandle<Record> options,
   }
   if (!env.IsExceptionPending()) job->Queue();
   if (env.IsExceptionPending()) {
+    job->Discard();
     delete job;
     return Napi::Value();
   }

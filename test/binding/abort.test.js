@@ -8,8 +8,8 @@ const assert = require('node:assert/strict');
 const { getEventListeners } = require('node:events');
 const {
   tessaly, sim, POOL_SIZE, FUNCTIONS, withOptions, call, fulfilment,
-  rejection, startCase, endCase, operations, until, untilJobsGone,
-  holdsDialogs,
+  rejection, thrownBy, startCase, endCase, assertNothingStarted, operations,
+  until, untilJobsGone, holdsDialogs,
 } = require('./helpers');
 const { guarded } = require('./sim-wait');
 
@@ -260,4 +260,32 @@ test('an abort whose AbortError cannot be made still rejects, with a plain ' +
     await untilJobsGone(what);
     endCase(calls);
   }
+});
+
+test('a signal that refuses the listener: the call throws what it threw, ' +
+  'and its promise is let go', () => {
+  const refusal = new Error('not listening');
+  const cases = [
+    { what: 'addEventListener throws',
+      addEventListener: () => { throw refusal; },
+      check: (value) => value === refusal },
+    { what: 'addEventListener throws a string',
+      addEventListener: () => { throw 'not listening'; },
+      check: (value) => value === 'not listening' },
+    { what: 'no addEventListener', addEventListener: undefined,
+      check: (value) => value instanceof TypeError },
+  ];
+  for (const { what, addEventListener, check } of cases) {
+    for (const fn of FUNCTIONS) {
+      const calls = startCase();
+      const { signal } = new AbortController();
+      signal.addEventListener = addEventListener;
+      const { value } = thrownBy(() => call(fn, withOptions(fn, { signal })));
+      assert.ok(check(value), `${fn.name}, ${what}: threw ${value}`);
+      assertNothingStarted(`${fn.name}, ${what}`);
+      endCase(calls);
+    }
+  }
+  // The leak checkers (the asan and valgrind levels) tell at the end of the
+  // file whether the runtime's handle of each promise was freed.
 });
