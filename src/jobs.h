@@ -96,6 +96,10 @@ class PathListJob : public Napi::AsyncWorker {
 // back, whichever comes first there. An outcome that comes back after that,
 // or into an environment that can no longer run script, is dropped; what it
 // held is freed when the job is destroyed.
+//
+// A dialog that could not be told to close (the backend's close failed) is
+// told again at the next Stop, which the job asks its environment for (see
+// EnvJobs).
 template <class Family, class Record,
           DialogResult (*Operation)(typename Family::Out*, const Record*)>
 class DialogJob final : public Family, public LiveJob {
@@ -129,14 +133,20 @@ class DialogJob final : public Family, public LiveJob {
     Stop();
   }
 
-  void Stop() override {
-    if (stopped) return;
-    stopped = true;
+  bool Stop() override {
+    stopping = true;
+    if (told) return true;
     // Still waiting for a thread of the pool: it is taken off the queue and
-    // completes as cancelled, never showing a dialog.
-    if (napi_cancel_async_work(this->Env(), *this) == napi_ok) return;
-    PKR_CloseDialog(closer);
+    // completes as cancelled, never showing a dialog. Else the dialog is
+    // closed; asking the runtime again once the job has left the queue is
+    // harmless.
+    told = napi_cancel_async_work(this->Env(), *this) == napi_ok ||
+           PKR_CloseDialog(closer) == Chosen;
+    if (!told) jobs->Wake();
+    return told;
   }
+
+  bool StopPending() const override { return stopping && !told; }
 
   // Main thread, with the exception that keeps the call from starting
   // pending: settles the promise that the caller will never get, and lets
@@ -183,8 +193,9 @@ class DialogJob final : public Family, public LiveJob {
   EnvJobs* jobs;
   uint64_t id;
   AbortListener abortListener;
-  bool settled = false;  // the promise has settled
-  bool stopped = false;  // the dialog was asked to end
+  bool settled = false;   // the promise has settled
+  bool stopping = false;  // the job was asked to end
+  bool told = false;      // ... and its dialog was told (or it left the queue)
 };
 
 using PickFileJob = DialogJob<PathJob, OpenFileOptions, PKR_ShowOpenFile>;

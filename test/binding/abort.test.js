@@ -7,7 +7,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { getEventListeners } = require('node:events');
 const {
-  tessaly, sim, POOL_SIZE, FUNCTIONS, withOptions, call, fulfilment,
+  tessaly, sim, POOL_SIZE, E_FAIL, FUNCTIONS, withOptions, call, fulfilment,
   rejection, thrownBy, startCase, endCase, assertNothingStarted, operations,
   until, untilJobsGone, holdsDialogs,
 } = require('./helpers');
@@ -288,4 +288,26 @@ test('a signal that refuses the listener: the call throws what it threw, ' +
   }
   // The leak checkers (the asan and valgrind levels) tell at the end of the
   // file whether the runtime's handle of each promise was freed.
+});
+
+test('an abort whose close cannot reach the dialog\'s thread at first ' +
+  'closes it on a later try', async (t) => {
+  holdsDialogs(t);
+  const calls = startCase();
+  sim.answer({ kind: 'choose', paths: ['C:\\not taken'], hold: true,
+    title: 'close refused' });
+  const controller = new AbortController();
+  const outcome = rejection(calls, tessaly.pickDirectories(undefined,
+    'close refused', undefined, undefined, { signal: controller.signal }));
+  await until('the dialog to show', () => sim.showing() === 1);
+  sim.failCall('PostThreadMessageW', 1, E_FAIL);
+  const reason = new Error('close refused');
+  controller.abort(reason);
+  assertAbortError(await outcome, reason, 'close refused');
+  await untilJobsGone('close refused');
+  const posts = sim.journal().filter((c) => c.operation ===
+    'PostThreadMessageW').map((c) => c.result);
+  assert.deepEqual(posts, ['E_FAIL', 'S_OK']);
+  assert.ok(operations().includes('Close'), operations().join(' '));
+  endCase(calls);
 });
