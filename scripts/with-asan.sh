@@ -13,8 +13,10 @@ export TESSALY_SIM_MODULE="$here/build/sim-asan/tessaly.node"
 export TESSALY_LINUX_MODULE="$here/build/linux-asan/tessaly.node"
 export TESSALY_LINUX_PROGRAMS="build/linux-asan/programs"
 # node keeps some allocations until exit on purpose; the suppressions name
-# only node's own frames, never ours.
+# only node's own frames, never ours. LSAN_SUPPRESSIONS names another file of
+# them, for the runs that tear environments down (scripts/asan-suites.sh).
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/test/binding/lsan.supp:print_suppressions=0}"
+suppressions="${LSAN_SUPPRESSIONS:-$here/test/binding/lsan.supp}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$suppressions:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 exec "$@"

@@ -19,16 +19,40 @@ bool IsAborted(Napi::Object signal) {
 
 Napi::Value AbortReason(Napi::Object signal) { return signal.Get("reason"); }
 
+namespace {
+
+constexpr char kAbortMessage[] = "The operation was aborted";
+
+}  // namespace
+
 Napi::Value NewAbortError(Napi::Env env, Napi::Value reason) {
   Napi::Value constructor = env.Global().Get("Error");
   if (!constructor.IsFunction()) return Napi::Value();
   Napi::Object options = Napi::Object::New(env);
   options.Set("cause", reason);
   Napi::Object error = constructor.As<Napi::Function>().New(
-      {Napi::String::New(env, "The operation was aborted"), options});
+      {Napi::String::New(env, kAbortMessage), options});
   if (env.IsExceptionPending()) return Napi::Value();
   error.Set("code", "ABORT_ERR");
+  if (env.IsExceptionPending()) return Napi::Value();
   error.Set("name", "AbortError");
+  if (env.IsExceptionPending()) return Napi::Value();
+  return error;
+}
+
+Napi::Value AbortRejection(Napi::Env env, Napi::Object signal) {
+  Napi::Value reason = AbortReason(signal);
+  Napi::Value error;
+  if (!env.IsExceptionPending()) error = NewAbortError(env, reason);
+  if (!error.IsEmpty()) return error;
+  if (env.IsExceptionPending()) env.GetAndClearPendingException();
+  // Made by the runtime, not through the script's `Error`, and with nothing
+  // set on it that a setter of the script could refuse.
+  error = Napi::Error::New(env, kAbortMessage).Value();
+  if (env.IsExceptionPending()) {
+    env.GetAndClearPendingException();
+    return Napi::Value();
+  }
   return error;
 }
 
@@ -58,10 +82,6 @@ bool AbortListener::Listen(Napi::Object signal, uint64_t jobId) {
   signal_ = Napi::Persistent(signal);
   listener_ = Napi::Persistent(Napi::Function(env, listener));
   return true;
-}
-
-Napi::Value AbortListener::Reason() const {
-  return AbortReason(signal_.Value());
 }
 
 void AbortListener::Remove() {

@@ -16,8 +16,17 @@ bool IsAborted(Napi::Object signal);
 Napi::Value AbortReason(Napi::Object signal);
 
 // An Error named 'AbortError' with the code 'ABORT_ERR', the message "The
-// operation was aborted" and `reason` as its cause.
+// operation was aborted" and `reason` as its cause. Empty, with an exception
+// raised when one was, when it cannot be made.
 Napi::Value NewAbortError(Napi::Env env, Napi::Value reason);
+
+// What a call rejects with when its signal aborts: the AbortError for the
+// signal's reason, or a plain Error with the same message when script code
+// keeps that from being made (a `reason` getter or a `code` setter that
+// throws, a replaced `Error`). The exception such code raised is dropped:
+// the promise must settle all the same. Leaves no exception pending; empty
+// only when not even the plain Error can be made.
+Napi::Value AbortRejection(Napi::Env env, Napi::Object signal);
 
 // One job's listener on its call's signal. When the signal aborts, the
 // listener aborts the live job with that number in its environment (see
@@ -29,8 +38,8 @@ class AbortListener {
   // the signal refused it.
   bool Listen(Napi::Object signal, uint64_t jobId);
   bool listening() const { return !listener_.IsEmpty(); }
-  // The signal's reason for aborting.
-  Napi::Value Reason() const;
+  // The signal listened to.
+  Napi::Object Signal() const { return signal_.Value(); }
   // Takes the listener off the signal again, as far as the signal lets it.
   // Only where script can run.
   void Remove();

@@ -1,5 +1,11 @@
 #include "env_jobs.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
+
 #include <new>
 
 #include "errors.h"
@@ -16,6 +22,15 @@ void ListenForExit(Napi::Env env, napi_value listener) {
   if (!on.IsFunction()) return;
   on.As<Napi::Function>().Call(
       process, {Napi::String::New(env, "exit"), Napi::Value(env, listener)});
+}
+
+// Lets the other threads (the dialogs' own) run before this one goes on.
+void GiveWayToOtherThreads() {
+#ifdef _WIN32
+  SwitchToThread();
+#else
+  sched_yield();
+#endif
 }
 
 }  // namespace
@@ -93,15 +108,24 @@ void EnvJobs::Wake() {
   }
 }
 
-void EnvJobs::End() {
-  if (ending_) return;
+bool EnvJobs::End() {
   ending_ = true;
   // Newest first: those are the ones still waiting for the pool, and taking
   // them off its queue before other dialogs free their threads keeps them
   // from starting at all. Stopping never destroys a job here (a job taken
   // off the queue completes later, on the event loop), so the map stays as
-  // it is while it is walked.
-  for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it) it->second->Stop();
+  // it is while it is walked. A job told already is not asked again.
+  bool told = true;
+  for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it) {
+    if (!it->second->Stop()) told = false;
+  }
+  return told;
+}
+
+void EnvJobs::RetryStops() {
+  for (auto& entry : jobs_) {
+    if (entry.second->StopPending()) entry.second->Stop();
+  }
 }
 
 void EnvJobs::Finalize(napi_env, void* data, void*) {
@@ -112,10 +136,18 @@ void EnvJobs::Finalize(napi_env, void* data, void*) {
 
 napi_value EnvJobs::OnExit(napi_env env, napi_callback_info info) {
   void* data = nullptr;
-  if (napi_get_cb_info(env, info, nullptr, nullptr, nullptr, &data) ==
+  if (napi_get_cb_info(env, info, nullptr, nullptr, nullptr, &data) !=
       napi_ok) {
-    static_cast<EnvJobs*>(data)->End();
+    return nullptr;
   }
+  // Right after this event the runtime waits for the pool's threads, and no
+  // wake-up reaches the environment any more: a dialog whose thread could
+  // not be told would keep the process from ending. A close fails only while
+  // the dialog's thread cannot take the message yet, so the closes that
+  // failed are tried again here, the dialogs' threads given the processor
+  // in between, until every dialog has been told.
+  auto* jobs = static_cast<EnvJobs*>(data);
+  while (!jobs->End()) GiveWayToOtherThreads();
   return nullptr;
 }
 
@@ -124,7 +156,12 @@ void EnvJobs::OnWake(napi_env env, napi_value, void* context, void*) {
   if (env == nullptr) return;
   auto* jobs = static_cast<EnvJobs*>(context);
   jobs->wakePending_ = false;
-  if (!jobs->CanRunScript()) jobs->End();
+  // A Stop that fails asks for the next wake-up, which tries again.
+  if (!jobs->CanRunScript()) {
+    jobs->End();
+  } else {
+    jobs->RetryStops();
+  }
 }
 
 void EnvJobs::OnWakeFinalized(napi_env, void* data, void*) {

@@ -27,8 +27,12 @@ class LiveJob {
   // rejects with an AbortError and the job stops.
   virtual void Abort() = 0;
   // Ends the job without settling its promise: takes it off the pool's queue
-  // when it is still waiting there, else closes its dialog.
-  virtual void Stop() = 0;
+  // when it is still waiting there, else closes its dialog. False while the
+  // dialog could not be told to close; the job then asks its environment for
+  // a wake-up, which stops it again.
+  virtual bool Stop() = 0;
+  // True when the job was asked to stop and its dialog is not told yet.
+  virtual bool StopPending() const = 0;
 
  protected:
   ~LiveJob() = default;
@@ -57,15 +61,19 @@ class EnvJobs {
   LiveJob* Find(uint64_t id) const;
 
   // Any thread: has the environment's thread check, soon, whether the
-  // environment is still there. Only the teardown watch calls it.
+  // environment is still there, and stop again the jobs whose Stop failed.
+  // The teardown watch calls it, and a job whose dialog could not be told.
   void Wake();
 
  private:
   explicit EnvJobs(napi_env env);
   ~EnvJobs();
 
-  // Stops every live job; from then on the environment is ending.
-  void End();
+  // Stops every live job; from then on the environment is ending. True when
+  // every one has been told; again stops those that were not.
+  bool End();
+  // Stops again the jobs whose Stop failed.
+  void RetryStops();
 
   static void Finalize(napi_env env, void* data, void* hint);
   static napi_value OnExit(napi_env env, napi_callback_info info);

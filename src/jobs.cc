@@ -30,6 +30,24 @@ char* CopyPath(const char* path, size_t* outLength) {
 
 }  // namespace
 
+bool RejectDeferred(const Napi::Promise::Deferred& deferred,
+                    Napi::Value reason) {
+  Napi::Env env = deferred.Env();
+  deferred.Reject(reason);
+  if (!env.IsExceptionPending()) return true;
+  env.GetAndClearPendingException();
+  return false;
+}
+
+void SettleUnseenDeferred(const Napi::Promise::Deferred& deferred) {
+  deferred.Resolve(deferred.Env().Undefined());
+  // Refused only when the environment can no longer run script; nothing
+  // else can be done then.
+  if (deferred.Env().IsExceptionPending()) {
+    deferred.Env().GetAndClearPendingException();
+  }
+}
+
 PathJob::PathJob(Napi::Env env)
     : Napi::AsyncWorker(env), deferred(Napi::Promise::Deferred::New(env)) {}
 

@@ -15,6 +15,17 @@
 #include "options.h"
 #include "pkr.h"
 
+// Rejects a promise; false, with the runtime's exception cleared, when it
+// would not settle (and the promise is still pending).
+bool RejectDeferred(const Napi::Promise::Deferred& deferred,
+                    Napi::Value reason);
+
+// Settles a promise that script never got, so that the runtime frees its
+// handle of it: fulfilled, with undefined, since a rejection nobody can
+// handle would be reported as an unhandled one. With no exception pending;
+// leaves none.
+void SettleUnseenDeferred(const Napi::Promise::Deferred& deferred);
+
 // Jobs that yield one path.
 class PathJob : public Napi::AsyncWorker {
  public:
@@ -31,8 +42,11 @@ class PathJob : public Napi::AsyncWorker {
 
   void OnOK() override;
   void OnError(const Napi::Error& error) override;
-  // Main thread: settles the promise with a rejection, outside OnError.
-  void Reject(Napi::Value reason) { deferred.Reject(reason); }
+  // Main thread, outside OnError: settles the promise with a rejection;
+  // false, with nothing left pending, when the runtime would not.
+  bool Reject(Napi::Value reason) { return RejectDeferred(deferred, reason); }
+  // Main thread: settles the promise that script never got.
+  void SettleUnseen() { SettleUnseenDeferred(deferred); }
 
  private:
   Napi::Promise::Deferred deferred;
@@ -57,7 +71,8 @@ class PathListJob : public Napi::AsyncWorker {
 
   void OnOK() override;
   void OnError(const Napi::Error& error) override;
-  void Reject(Napi::Value reason) { deferred.Reject(reason); }
+  bool Reject(Napi::Value reason) { return RejectDeferred(deferred, reason); }
+  void SettleUnseen() { SettleUnseenDeferred(deferred); }
 
  private:
   // Copies every path of the set; the failure's text, or null.
@@ -81,6 +96,10 @@ class PathListJob : public Napi::AsyncWorker {
 // back, whichever comes first there. An outcome that comes back after that,
 // or into an environment that can no longer run script, is dropped; what it
 // held is freed when the job is destroyed.
+//
+// A dialog that could not be told to close (the backend's close failed) is
+// told again at the next Stop, which the job asks its environment for (see
+// EnvJobs).
 template <class Family, class Record,
           DialogResult (*Operation)(typename Family::Out*, const Record*)>
 class DialogJob final : public Family, public LiveJob {
@@ -106,20 +125,36 @@ class DialogJob final : public Family, public LiveJob {
 
   void Abort() override {
     if (settled) return;
-    settled = true;
-    Napi::Value reason = abortListener.Reason();
+    Napi::Value error = AbortRejection(this->Env(), abortListener.Signal());
     abortListener.Remove();
-    this->Reject(NewAbortError(this->Env(), reason));
+    // Should the runtime refuse even that, the dialog's outcome settles the
+    // promise when it comes back.
+    settled = !error.IsEmpty() && this->Reject(error);
     Stop();
   }
 
-  void Stop() override {
-    if (stopped) return;
-    stopped = true;
+  bool Stop() override {
+    stopping = true;
+    if (told) return true;
     // Still waiting for a thread of the pool: it is taken off the queue and
-    // completes as cancelled, never showing a dialog.
-    if (napi_cancel_async_work(this->Env(), *this) == napi_ok) return;
-    PKR_CloseDialog(closer);
+    // completes as cancelled, never showing a dialog. Else the dialog is
+    // closed; asking the runtime again once the job has left the queue is
+    // harmless.
+    told = napi_cancel_async_work(this->Env(), *this) == napi_ok ||
+           PKR_CloseDialog(closer) == Chosen;
+    if (!told) jobs->Wake();
+    return told;
+  }
+
+  bool StopPending() const override { return stopping && !told; }
+
+  // Main thread, with the exception that keeps the call from starting
+  // pending: settles the promise that the caller will never get, and lets
+  // the exception stand for the caller.
+  void Discard() {
+    Napi::Error error = this->Env().GetAndClearPendingException();
+    this->SettleUnseen();
+    error.ThrowAsJavaScriptException();
   }
 
   void OnWorkComplete(Napi::Env env, napi_status status) override {
@@ -158,8 +193,9 @@ class DialogJob final : public Family, public LiveJob {
   EnvJobs* jobs;
   uint64_t id;
   AbortListener abortListener;
-  bool settled = false;  // the promise has settled
-  bool stopped = false;  // the dialog was asked to end
+  bool settled = false;   // the promise has settled
+  bool stopping = false;  // the job was asked to end
+  bool told = false;      // ... and its dialog was told (or it left the queue)
 };
 
 using PickFileJob = DialogJob<PathJob, OpenFileOptions, PKR_ShowOpenFile>;
@@ -212,6 +248,7 @@ Napi::Value StartJob(Napi::Env env, OptionsHandle<Record> options,
   }
   if (!env.IsExceptionPending()) job->Queue();
   if (env.IsExceptionPending()) {
+    job->Discard();
     delete job;
     return Napi::Value();
   }

@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 source scripts/valgrind-command.sh no
+source scripts/teardown-suites.sh
 
 echo "== valgrind: portal backend unit tests"
 "${valgrind[@]}" build/linux/test/linux/portal_unit_tests --gtest_brief=1
@@ -24,8 +25,13 @@ for file in test/linux/fake/*.test.js; do
   # The closer probe's test makes no call of the module: checked above.
   [ "$file" = test/linux/fake/closer.test.js ] && continue
   echo "== valgrind: $file"
+  teardown=()
+  if tears_down_with_calls_open "$file"; then
+    teardown=(--suppressions=test/valgrind-teardown.supp)
+  fi
   # A test file run directly is its own runner, in one process.
-  "${valgrind[@]}" node "$file" | grep -E '^# (tests|pass|fail)' | tr '\n' ' '
+  "${valgrind[@]}" "${teardown[@]}" node "$file" \
+    | grep -E '^# (tests|pass|fail)' | tr '\n' ' '
   echo
 done
 echo "valgrind: no errors"

@@ -7,10 +7,11 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { getEventListeners } = require('node:events');
 const {
-  tessaly, sim, POOL_SIZE, FUNCTIONS, withOptions, call, fulfilment,
-  rejection, startCase, endCase, operations, until, untilJobsGone,
-  holdsDialogs,
+  tessaly, sim, POOL_SIZE, E_FAIL, FUNCTIONS, withOptions, call, fulfilment,
+  rejection, thrownBy, startCase, endCase, assertNothingStarted, operations,
+  until, untilJobsGone, holdsDialogs,
 } = require('./helpers');
+const { guarded } = require('./sim-wait');
 
 function assertAbortError(error, reason, what) {
   assert.ok(error instanceof Error, `${what}: ${error}`);
@@ -214,3 +215,102 @@ test('one signal for several calls aborts each of them, shown or queued',
     assert.equal(getEventListeners(signal, 'abort').length, 0);
     endCase(calls);
   });
+
+test('an abort whose AbortError cannot be made still rejects, with a plain ' +
+  'Error, and closes the dialog', async (t) => {
+  holdsDialogs(t);
+  const OriginalError = Error;
+  // Each undoes itself; script code that makes building the AbortError fail.
+  const cases = [
+    { what: 'a reason getter that throws', spoil: (signal) => {
+      Object.defineProperty(signal, 'reason', { configurable: true,
+        get() { throw new OriginalError('no reason'); } });
+      return () => delete signal.reason;
+    } },
+    { what: 'an Error that is not a function', spoil: () => {
+      globalThis.Error = undefined;
+      return () => { globalThis.Error = OriginalError; };
+    } },
+    { what: 'an Error that throws', spoil: () => {
+      globalThis.Error = function Error() {
+        throw new OriginalError('no errors today');
+      };
+      return () => { globalThis.Error = OriginalError; };
+    } },
+    { what: 'a code setter that throws', spoil: () => {
+      Object.defineProperty(OriginalError.prototype, 'code', {
+        configurable: true, set() { throw new OriginalError('no code'); } });
+      return () => delete OriginalError.prototype.code;
+    } },
+  ];
+  for (const { what, spoil } of cases) {
+    const calls = startCase();
+    sim.answer({ kind: 'cancel', hold: true, title: what });
+    const controller = new AbortController();
+    const outcome = rejection(calls, tessaly.pickFile([], undefined, what,
+      undefined, undefined, { signal: controller.signal }));
+    await until(`${what}: the dialog to show`, () => sim.showing() === 1);
+    const undo = spoil(controller.signal);
+    try {
+      controller.abort(new OriginalError(what));
+    } finally {
+      undo();
+    }
+    const error = await guarded(`${what}: the rejection`, outcome);
+    assert.ok(error instanceof OriginalError, `${what}: ${error}`);
+    assert.equal(error.message, 'The operation was aborted', what);
+    assert.equal(error.name, 'Error', what);
+    await untilJobsGone(what);
+    endCase(calls);
+  }
+});
+
+test('a signal that refuses the listener: the call throws what it threw, ' +
+  'and its promise is let go', () => {
+  const refusal = new Error('not listening');
+  const cases = [
+    { what: 'addEventListener throws',
+      addEventListener: () => { throw refusal; },
+      check: (value) => value === refusal },
+    { what: 'addEventListener throws a string',
+      addEventListener: () => { throw 'not listening'; },
+      check: (value) => value === 'not listening' },
+    { what: 'no addEventListener', addEventListener: undefined,
+      check: (value) => value instanceof TypeError },
+  ];
+  for (const { what, addEventListener, check } of cases) {
+    for (const fn of FUNCTIONS) {
+      const calls = startCase();
+      const { signal } = new AbortController();
+      signal.addEventListener = addEventListener;
+      const { value } = thrownBy(() => call(fn, withOptions(fn, { signal })));
+      assert.ok(check(value), `${fn.name}, ${what}: threw ${value}`);
+      assertNothingStarted(`${fn.name}, ${what}`);
+      endCase(calls);
+    }
+  }
+  // The leak checkers (the asan and valgrind levels) tell at the end of the
+  // file whether the runtime's handle of each promise was freed.
+});
+
+test('an abort whose close cannot reach the dialog\'s thread at first ' +
+  'closes it on a later try', async (t) => {
+  holdsDialogs(t);
+  const calls = startCase();
+  sim.answer({ kind: 'choose', paths: ['C:\\not taken'], hold: true,
+    title: 'close refused' });
+  const controller = new AbortController();
+  const outcome = rejection(calls, tessaly.pickDirectories(undefined,
+    'close refused', undefined, undefined, { signal: controller.signal }));
+  await until('the dialog to show', () => sim.showing() === 1);
+  sim.failCall('PostThreadMessageW', 1, E_FAIL);
+  const reason = new Error('close refused');
+  controller.abort(reason);
+  assertAbortError(await outcome, reason, 'close refused');
+  await untilJobsGone('close refused');
+  const posts = sim.journal().filter((c) => c.operation ===
+    'PostThreadMessageW').map((c) => c.result);
+  assert.deepEqual(posts, ['E_FAIL', 'S_OK']);
+  assert.ok(operations().includes('Close'), operations().join(' '));
+  endCase(calls);
+});

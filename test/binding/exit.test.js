@@ -18,7 +18,7 @@ const FIXTURE = path.join(__dirname, 'fixtures', 'exit-with-dialogs.js');
 
 // Runs the fixture to its end; its exit code, the lines it printed, and the
 // stand-in's audit that it wrote as it ended.
-async function runToExit(end, exitCode) {
+async function runToExit(end, exitCode, settings = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tessaly-exit-'));
   const auditFile = path.join(dir, 'audit.json');
   // A process that exits with calls open leaves them, as the runtime leaves
@@ -28,7 +28,7 @@ async function runToExit(end, exitCode) {
   const child = spawn(process.execPath, [FIXTURE], {
     env: { ...process.env, TESSALY_SIM_MODULE: MODULE_PATH, END: end,
       EXIT_CODE: String(exitCode), TESSALY_SIM_EXIT_AUDIT: auditFile,
-      ...asanOptions },
+      ...settings, ...asanOptions },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let stdout = '';
@@ -52,31 +52,45 @@ async function runToExit(end, exitCode) {
 
 test('exiting with dialogs open closes them and ends with the exit code',
   async () => {
-    for (const [end, exitCode, expectedCode] of [['exit', 7, 7],
-      ['throw', 0, 1]]) {
-      const { code, signal, lines, audit, stderr } =
-        await runToExit(end, exitCode);
-      assert.equal(signal, null, `${end}: ${stderr}`);
-      assert.equal(code, expectedCode, `${end}: ${stderr}`);
+    const ENDINGS = [
+      { end: 'exit', exitCode: 7, expectedCode: 7 },
+      { end: 'throw', exitCode: 0, expectedCode: 1 },
+      // The first dialog's close cannot reach its thread: it is told again
+      // before the process goes.
+      { end: 'exit', exitCode: 7, expectedCode: 7, failClose: true,
+        what: 'exit, a close failing once' },
+    ];
+    for (const { end, exitCode, expectedCode, failClose,
+      what = end } of ENDINGS) {
+      const { code, signal, lines, audit, stderr } = await runToExit(end,
+        exitCode, failClose ? { FAIL_CLOSE: '1' } : {});
+      assert.equal(signal, null, `${what}: ${stderr}`);
+      assert.equal(code, expectedCode, `${what}: ${stderr}`);
       // Four dialogs showed and the fifth call waited; none settled.
-      assert.deepEqual(lines.map((l) => Object.keys(l)[0]), ['showing'], end);
-      assert.equal(lines[0].showing.length, POOL_SIZE, end);
+      assert.deepEqual(lines.map((l) => Object.keys(l)[0]),
+        failClose ? ['showing', 'posts'] : ['showing'], what);
+      assert.equal(lines[0].showing.length, POOL_SIZE, what);
+      if (failClose) {
+        // One post for each dialog shown, and the one that failed again.
+        assert.deepEqual(lines[1].posts,
+          ['E_FAIL', ...new Array(POOL_SIZE).fill('S_OK')], what);
+      }
       if (end === 'throw') {
-        assert.match(stderr, /uncaught, with dialogs open/, end);
+        assert.match(stderr, /uncaught, with dialogs open/, what);
       }
       // Every dialog was closed and released on its own thread, its close
       // hook and retry timer gone and its close message taken, and COM
       // ended there, before the process went.
-      assert.ok(audit, `${end}: no audit written`);
-      assert.equal(audit.liveObjects, 0, end);
-      assert.equal(audit.coTaskMemBlocks, 0, end);
-      assert.equal(audit.hooks, 0, `${end}: hooks left installed`);
-      assert.equal(audit.timers, 0, `${end}: timers left running`);
-      assert.equal(audit.postedMessages, 0, `${end}: messages left queued`);
-      assert.deepEqual(audit.violations, [], end);
+      assert.ok(audit, `${what}: no audit written`);
+      assert.equal(audit.liveObjects, 0, what);
+      assert.equal(audit.coTaskMemBlocks, 0, what);
+      assert.equal(audit.hooks, 0, `${what}: hooks left installed`);
+      assert.equal(audit.timers, 0, `${what}: timers left running`);
+      assert.equal(audit.postedMessages, 0, `${what}: messages left queued`);
+      assert.deepEqual(audit.violations, [], what);
       for (const apartment of audit.apartments) {
         assert.equal(apartment.starts, apartment.ends,
-          `${end}: COM on thread ${apartment.thread}`);
+          `${what}: COM on thread ${apartment.thread}`);
       }
     }
   });

@@ -40,11 +40,20 @@ async function assertProcessLivesOn(calls) {
 test('a Worker ended by terminate() or by its own process.exit() with ' +
   'dialogs open closes them and ends with its code', async (t) => {
   holdsDialogs(t);
+  const terminate = (worker) => worker.terminate();
+  const exit = (worker) => once(worker, 'exit').then(([c]) => c);
   const ENDINGS = [
     { what: 'terminate()', settings: { END: 'wait' }, exitCode: 1,
-      end: (worker) => worker.terminate() },
+      end: terminate },
     { what: 'process.exit()', settings: { END: 'exit', EXIT_CODE: '5' },
-      exitCode: 5, end: (worker) => once(worker, 'exit').then(([c]) => c) },
+      exitCode: 5, end: exit },
+    // The first dialog's close cannot reach its thread: it is told again.
+    { what: 'terminate(), a close failing once',
+      settings: { END: 'wait', FAIL_CLOSE: '1' }, exitCode: 1,
+      end: terminate },
+    { what: 'process.exit(), a close failing once',
+      settings: { END: 'exit', EXIT_CODE: '5', FAIL_CLOSE: '1' }, exitCode: 5,
+      end: exit },
   ];
   for (const { what, settings, exitCode, end } of ENDINGS) {
     const calls = startCase();
@@ -55,6 +64,11 @@ test('a Worker ended by terminate() or by its own process.exit() with ' +
     await untilJobsGone(`the Worker ended by ${what}`);
     // The call that waited for the pool never showed.
     assert.equal(sim.shown().length, POOL_SIZE, what);
+    const posts = sim.journal().filter((c) => c.operation ===
+      'PostThreadMessageW').map((c) => c.result);
+    assert.deepEqual(posts, settings.FAIL_CLOSE
+      ? ['E_FAIL', ...new Array(POOL_SIZE).fill('S_OK')]
+      : new Array(POOL_SIZE).fill('S_OK'), what);
     await assertProcessLivesOn(calls);
     endCase(calls);
   }
