@@ -12,6 +12,8 @@
   X(kResponseUnreadable, "Could not read the desktop portal's response.")    \
   X(kNotLocalFile,                                                           \
     "The desktop portal returned a location that is not a local file.")      \
+  X(kNameNotUtf8,                                                            \
+    "The desktop portal returned a file name that is not UTF-8.")            \
   X(kPortalGone, "The desktop portal went away before it answered.")         \
   X(kBusLost, "The connection to the session bus was lost.")                 \
   X(kWaitFailed, "Waiting for the desktop portal failed.")                   \

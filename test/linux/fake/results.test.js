@@ -11,6 +11,7 @@ const { guarded } = require('../../../scripts/guard');
 const UNREADABLE = "Could not read the desktop portal's response.";
 const NOT_LOCAL = 'The desktop portal returned a location that is not a ' +
   'local file.';
+const NOT_UTF8 = 'The desktop portal returned a file name that is not UTF-8.';
 
 const fake = useFakePortal('results');
 
@@ -81,6 +82,20 @@ test('a location that is no local file fails with its own message',
       assert.equal(error.message, NOT_LOCAL, uris.join(' '));
     }
   });
+
+test('a file name that is not UTF-8 fails with its own message', async () => {
+  const cases = [
+    [() => tessaly.pickFile([]), ['file:///tmp/%FF']],
+    // "café" in Latin-1.
+    [() => tessaly.pickSaveFile([]), ['file:///tmp/caf%E9.txt']],
+    [() => tessaly.pickDirectory(), ['file:///tmp/cut%C3']],
+    [() => tessaly.pickFiles([]), ['file:///tmp/fine', 'file:///tmp/%C0%AF']],
+  ];
+  for (const [start, uris] of cases) {
+    const { error } = await settle(start, respondWith(0, ...uris));
+    assert.equal(error?.message, NOT_UTF8, uris.join(' '));
+  }
+});
 
 test('a response that cannot be read fails with its own message', async () => {
   const cases = [
