@@ -107,7 +107,7 @@ Promise.allSettled(names.map((n) => t[n](n.startsWith('pickDirector') ?
   outcomes: outcomes.map((o) => o.status === 'rejected' ? o.reason.message :
     o.value) })));`;
   const result = spawnSync(process.execPath, ['-e', script], { env,
-    encoding: 'utf8', timeout: 60000 });
+    encoding: 'utf8', timeout: GUARD_MS });
   assert.equal(result.status, 0, result.stderr);
   return JSON.parse(result.stdout);
 }
