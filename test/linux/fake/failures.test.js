@@ -61,26 +61,35 @@ test('a bus without a portal fails every call with its message', async () => {
   await rejectsEach(NO_PORTAL);
 });
 
-// The request goes with the portal's old owner, whether the name is left
-// ownerless or taken straight over by another process.
-for (const [how, command, event] of [
-  ['goes away', 'release', 'released'],
-  ['hands its name over', 'hand-over', 'handed-over'],
-]) {
-  test(`a portal that ${how} while its dialog is open fails the call`,
-    async () => {
-      const { portal, end } = await startFakePortal(command);
-      try {
-        const settled = assert.rejects(tessaly.pickFiles([]), {
-          message: 'The desktop portal went away before it answered.' });
-        await portal.next('call');
-        portal.send(command);
-        await portal.next(event);
-        await guarded('the call to settle', settled);
-      } finally {
-        await end();
-      }
-    });
+const GONE = 'The desktop portal went away before it answered.';
+
+// The request goes with the portal that took it, whether its name is left
+// ownerless or taken straight over by another process, before that portal
+// replied or after.
+// [what the portal does, the command, the event it reports, its plan for the
+// call; 'held' replies after the command]
+const GONE_CASES = [
+  ['gives its name up after it replied', 'release', 'released', 'handle'],
+  ['hands its name over after it replied', 'hand-over', 'handed-over',
+    'handle'],
+  ['gives its name up, then replies', 'release', 'released', 'held'],
+  ['hands its name over, then replies', 'hand-over', 'handed-over', 'held'],
+];
+for (const [what, command, event, plan] of GONE_CASES) {
+  test(`a portal that ${what} fails the call`, async () => {
+    const { portal, end } = await startFakePortal(command);
+    try {
+      portal.plan(plan);
+      const settled = assert.rejects(tessaly.pickFiles([]), { message: GONE });
+      const call = await portal.next('call');
+      portal.send(command);
+      await portal.next(event);
+      if (plan === 'held') portal.reply(call.handle);
+      await guarded('the call to settle', settled);
+    } finally {
+      await end();
+    }
+  });
 }
 
 test('the bus going away while a dialog is open fails the call', async () => {

@@ -164,6 +164,27 @@ test('an answer on another request\'s path is not taken for this one',
     await fake.portal.next('client-gone');
   });
 
+// Any peer on the bus can send a Response on a request's path, to the
+// caller's connection or to everyone, before the portal replied or after:
+// only the portal that took the request is heard.
+test('answers from other peers than the portal that replied are not taken',
+  async () => {
+    for (const plan of ['held', 'handle']) {
+      fake.portal.plan(plan);
+      const { value, error } = await settle(() => tessaly.pickFile([]),
+        async (call) => {
+          await fake.portal.forge(call.sender, call.handle, 0,
+            'file:///forged/to-the-caller');
+          await fake.portal.forge(null, call.handle, 0,
+            'file:///forged/to-everyone');
+          if (plan === 'held') fake.portal.reply(call.handle);
+          fake.portal.respond(call.handle, 0, 'file:///real');
+        });
+      assert.equal(error, undefined, plan);
+      assert.equal(value, '/real', plan);
+    }
+  });
+
 test('dialogs open at once each settle with their own answer', async () => {
   // Each call and how to tell its request among those the portal got.
   const calls = [
