@@ -8,6 +8,7 @@
   X(kNoLibdbus, "Could not load the D-Bus library libdbus-1.so.3.")          \
   X(kNoSessionBus, "Could not connect to the session bus.")                  \
   X(kNoPortal, "The session bus has no desktop portal with a file chooser.") \
+  X(kPortalNotStarted, "The desktop portal did not start in time.")          \
   X(kRequestRefused, "The desktop portal refused the request.")              \
   X(kResponseUnreadable, "Could not read the desktop portal's response.")    \
   X(kNotLocalFile,                                                           \

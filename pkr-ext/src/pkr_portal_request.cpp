@@ -66,6 +66,24 @@ bool IsFromBus(const char* sender) {
   return sender != nullptr && strcmp(sender, DBUS_SERVICE_DBUS) == 0;
 }
 
+// The message for an error answer to the call. TimedOut and NoReply mean
+// what they say only from the bus itself: it gave up waiting for the
+// service it started to take its name, or the portal left the bus without
+// replying. From the portal they are refusals of its own.
+const char* CallErrorMessage(DBusMessage* error, const PortalDbus& dbus) {
+  const char* name = dbus.dbus_message_get_error_name(error);
+  if (name == nullptr) return msg::kRequestRefused;
+  if (MeansNoPortal(name)) return msg::kNoPortal;
+  bool fromBus = IsFromBus(dbus.dbus_message_get_sender(error));
+  if (fromBus && strcmp(name, DBUS_ERROR_TIMED_OUT) == 0) {
+    return msg::kPortalNotStarted;
+  }
+  if (fromBus && strcmp(name, DBUS_ERROR_NO_REPLY) == 0) {
+    return msg::kPortalGone;
+  }
+  return msg::kRequestRefused;
+}
+
 class Conversation {
  public:
   explicit Conversation(const PortalDbus& dbus) : dbus_(dbus) {}
@@ -207,10 +225,7 @@ class Conversation {
       return HandleReply(message, single, out, result);
     }
     if (type == DBUS_MESSAGE_TYPE_ERROR && ours) {
-      const char* name = dbus_.dbus_message_get_error_name(message);
-      *result = PKRi_Fail(name != nullptr && MeansNoPortal(name)
-                              ? msg::kNoPortal
-                              : msg::kRequestRefused);
+      *result = PKRi_Fail(CallErrorMessage(message, dbus_));
       return true;
     }
     if (dbus_.dbus_message_is_signal(message, kRequestInterface, "Response")) {

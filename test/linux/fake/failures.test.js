@@ -65,7 +65,7 @@ const GONE = 'The desktop portal went away before it answered.';
 
 // The request goes with the portal that took it, whether its name is left
 // ownerless or taken straight over by another process, before that portal
-// replied or after.
+// replied or after; a portal that ends without a reply goes with it too.
 // [what the portal does, the command, the event it reports, its plan for the
 // call; 'held' replies after the command]
 const GONE_CASES = [
@@ -74,6 +74,7 @@ const GONE_CASES = [
     'handle'],
   ['gives its name up, then replies', 'release', 'released', 'held'],
   ['hands its name over, then replies', 'hand-over', 'handed-over', 'held'],
+  ['ends before it replied', 'quit', null, 'silent'],
 ];
 for (const [what, command, event, plan] of GONE_CASES) {
   test(`a portal that ${what} fails the call`, async () => {
@@ -83,7 +84,7 @@ for (const [what, command, event, plan] of GONE_CASES) {
       const settled = assert.rejects(tessaly.pickFiles([]), { message: GONE });
       const call = await portal.next('call');
       portal.send(command);
-      await portal.next(event);
+      if (event) await portal.next(event);
       if (plan === 'held') portal.reply(call.handle);
       await guarded('the call to settle', settled);
     } finally {
@@ -91,6 +92,21 @@ for (const [what, command, event, plan] of GONE_CASES) {
     }
   });
 }
+
+// The bus gives up on a service it started that never takes its name.
+test('a portal that never starts fails the call with its message', async () => {
+  const session = await startSession({ name: 'never-starts',
+    services: { 'org.freedesktop.portal.Desktop': '/bin/sleep 600' },
+    startTimeoutMs: 500 });
+  try {
+    useSession(session);
+    await guarded('the call to settle', assert.rejects(tessaly.pickFile([]),
+      { message: 'The desktop portal did not start in time.' }));
+  } finally {
+    useSession(null);
+    await session.end();
+  }
+});
 
 test('the bus going away while a dialog is open fails the call', async () => {
   const { session, portal, end } = await startFakePortal('lost');
