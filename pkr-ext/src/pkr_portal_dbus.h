@@ -34,6 +34,7 @@
   X(dbus_message_get_type)                  \
   X(dbus_message_get_reply_serial)          \
   X(dbus_message_get_path)                  \
+  X(dbus_message_get_sender)                \
   X(dbus_message_get_error_name)            \
   X(dbus_message_is_signal)                 \
   X(dbus_message_has_signature)             \

@@ -38,6 +38,8 @@ char* PKRi_TextRelease(PortalText* text);
 // D-Bus carries only well-formed UTF-8: each ill-formed sequence of `string`
 // becomes U+FFFD, as the Windows conversion does.
 bool PKRi_AppendWellFormedUtf8(PortalText* text, const char* string);
+// Whether `string` is well-formed UTF-8 throughout.
+bool PKRi_IsWellFormedUtf8(const char* string);
 
 // --- How each setting becomes a portal value --------------------------------
 
@@ -82,7 +84,8 @@ bool PKRi_AppendRequestPath(PortalText* text, const char* uniqueName,
 // A file:// URI as a local path, percent escapes decoded. Failed with
 // kNotLocalFile for another scheme, a host other than localhost, or a query
 // or fragment; with kResponseUnreadable for a broken escape or an escaped
-// NUL.
+// NUL; with kNameNotUtf8 for escapes that decode to bytes that are not
+// UTF-8.
 DialogResult PKRi_FileUriToPath(const char* uri, char** outPath);
 
 // The chosen paths of one dialog, each a PKRi_Malloc block; it is also what a

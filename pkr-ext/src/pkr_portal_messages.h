@@ -8,10 +8,13 @@
   X(kNoLibdbus, "Could not load the D-Bus library libdbus-1.so.3.")          \
   X(kNoSessionBus, "Could not connect to the session bus.")                  \
   X(kNoPortal, "The session bus has no desktop portal with a file chooser.") \
+  X(kPortalNotStarted, "The desktop portal did not start in time.")          \
   X(kRequestRefused, "The desktop portal refused the request.")              \
   X(kResponseUnreadable, "Could not read the desktop portal's response.")    \
   X(kNotLocalFile,                                                           \
     "The desktop portal returned a location that is not a local file.")      \
+  X(kNameNotUtf8,                                                            \
+    "The desktop portal returned a file name that is not UTF-8.")            \
   X(kPortalGone, "The desktop portal went away before it answered.")         \
   X(kBusLost, "The connection to the session bus was lost.")                 \
   X(kWaitFailed, "Waiting for the desktop portal failed.")                   \

@@ -62,20 +62,42 @@ bool MeansNoPortal(const char* name) {
   return strncmp(name, kSpawn, sizeof kSpawn - 1) == 0;
 }
 
+bool IsFromBus(const char* sender) {
+  return sender != nullptr && strcmp(sender, DBUS_SERVICE_DBUS) == 0;
+}
+
+// The message for an error answer to the call. TimedOut and NoReply mean
+// what they say only from the bus itself: it gave up waiting for the
+// service it started to take its name, or the portal left the bus without
+// replying. From the portal they are refusals of its own.
+const char* CallErrorMessage(DBusMessage* error, const PortalDbus& dbus) {
+  const char* name = dbus.dbus_message_get_error_name(error);
+  if (name == nullptr) return msg::kRequestRefused;
+  if (MeansNoPortal(name)) return msg::kNoPortal;
+  bool fromBus = IsFromBus(dbus.dbus_message_get_sender(error));
+  if (fromBus && strcmp(name, DBUS_ERROR_TIMED_OUT) == 0) {
+    return msg::kPortalNotStarted;
+  }
+  if (fromBus && strcmp(name, DBUS_ERROR_NO_REPLY) == 0) {
+    return msg::kPortalGone;
+  }
+  return msg::kRequestRefused;
+}
+
 class Conversation {
  public:
   explicit Conversation(const PortalDbus& dbus) : dbus_(dbus) {}
 
   ~Conversation() {
-    for (DBusMessage*& early : early_) {
-      if (early != nullptr) dbus_.dbus_message_unref(early);
-    }
+    for (int i = 0; i < earlyCount_; ++i) dbus_.dbus_message_unref(early_[i]);
     if (connection_ != nullptr) {
       dbus_.dbus_connection_close(connection_);
       dbus_.dbus_connection_unref(connection_);
     }
     PKRi_TextFree(&handle_);
     PKRi_TextFree(&token_);
+    PKRi_TextFree(&answerer_);
+    PKRi_TextFree(&owner_);
   }
 
   DialogResult Connect() {
@@ -160,7 +182,7 @@ class Conversation {
   // Every Response of the portal's, whatever its path: a portal older than
   // 0.9 names the path only in its reply, and its answer may come before
   // this connection could ask for that path alone. The answers are told
-  // apart by their path (see Handle).
+  // apart by their path and sender (see IsAnswer).
   static constexpr char kResponseRule[] =
       "type='signal',sender='org.freedesktop.portal.Desktop',"
       "interface='org.freedesktop.portal.Request',member='Response'";
@@ -171,13 +193,27 @@ class Conversation {
     dbus_.dbus_bus_add_match(connection_, rule, nullptr);
   }
 
-  // Keeps a Response on another path that came before the call's reply: the
-  // reply may yet name that path. The oldest goes when there is no room.
+  // Keeps a Response that came before the call's reply, in the order of
+  // arrival: only the reply says who answered, and it may name another
+  // path. The oldest goes when there is no room.
   void KeepEarly(DBusMessage* message) {
-    DBusMessage*& slot = early_[nextEarly_];
-    if (slot != nullptr) dbus_.dbus_message_unref(slot);
-    slot = dbus_.dbus_message_ref(message);
-    nextEarly_ = (nextEarly_ + 1) % kEarlyResponses;
+    if (earlyCount_ == kEarlyResponses) {
+      dbus_.dbus_message_unref(early_[0]);
+      memmove(early_, early_ + 1, (kEarlyResponses - 1) * sizeof early_[0]);
+      --earlyCount_;
+    }
+    early_[earlyCount_++] = dbus_.dbus_message_ref(message);
+  }
+
+  // Whether a Response is the answer to this request: on its path, and
+  // from the connection that replied to the call. Any peer on the bus can
+  // send a signal to this connection, whatever its match rules.
+  bool IsAnswer(DBusMessage* response) {
+    const char* path = dbus_.dbus_message_get_path(response);
+    const char* sender = dbus_.dbus_message_get_sender(response);
+    return path != nullptr && sender != nullptr &&
+           strcmp(path, handle_.data) == 0 &&
+           strcmp(sender, answerer_.data) == 0;
   }
 
   // One message: true when it decides the outcome, in *result.
@@ -189,23 +225,21 @@ class Conversation {
       return HandleReply(message, single, out, result);
     }
     if (type == DBUS_MESSAGE_TYPE_ERROR && ours) {
-      const char* name = dbus_.dbus_message_get_error_name(message);
-      *result = PKRi_Fail(name != nullptr && MeansNoPortal(name)
-                              ? msg::kNoPortal
-                              : msg::kRequestRefused);
+      *result = PKRi_Fail(CallErrorMessage(message, dbus_));
       return true;
     }
     if (dbus_.dbus_message_is_signal(message, kRequestInterface, "Response")) {
-      const char* path = dbus_.dbus_message_get_path(message);
-      if (path != nullptr && strcmp(path, handle_.data) == 0) {
-        *result = PKRi_ReadResponse(dbus_, message, single, out);
-        return true;
+      if (!replied_) {
+        KeepEarly(message);
+        return false;
       }
-      if (!replied_) KeepEarly(message);
-      return false;
+      if (!IsAnswer(message)) return false;
+      *result = PKRi_ReadResponse(dbus_, message, single, out);
+      return true;
     }
     if (dbus_.dbus_message_is_signal(message, DBUS_INTERFACE_DBUS,
-                                     "NameOwnerChanged")) {
+                                     "NameOwnerChanged") &&
+        IsFromBus(dbus_.dbus_message_get_sender(message))) {
       return HandleOwnerChange(message, result);
     }
     if (dbus_.dbus_message_is_signal(message, DBUS_INTERFACE_LOCAL,
@@ -216,12 +250,27 @@ class Conversation {
     return false;
   }
 
-  // The call's reply names the Request object. A portal older than 0.9
-  // chooses a path of its own: the wait then follows that one, starting
-  // with an answer on it that came before the reply.
+  // The call's reply says who took the request, and names its Request
+  // object. A portal older than 0.9 chooses a path of its own: the wait then
+  // follows that one. The answer may have come before the reply.
   bool HandleReply(DBusMessage* reply, bool single, PathSetHandle* out,
                    DialogResult* result) {
     replied_ = true;
+    const char* sender = dbus_.dbus_message_get_sender(reply);
+    if (sender == nullptr) {
+      *result = PKRi_Fail(msg::kResponseUnreadable);
+      return true;
+    }
+    if (!PKRi_TextAppendString(&answerer_, sender)) {
+      *result = Failed;
+      return true;
+    }
+    // The portal's name went to another owner (or to none) meanwhile, and
+    // the one that replied no longer holds it.
+    if (ownerChanged_ && strcmp(owner_.data, answerer_.data) != 0) {
+      *result = PKRi_Fail(msg::kPortalGone);
+      return true;
+    }
     if (!dbus_.dbus_message_has_signature(reply,
                                           DBUS_TYPE_OBJECT_PATH_AS_STRING)) {
       *result = PKRi_Fail(msg::kResponseUnreadable);
@@ -231,44 +280,58 @@ class Conversation {
     dbus_.dbus_message_iter_init(reply, &args);
     const char* path = nullptr;
     dbus_.dbus_message_iter_get_basic(&args, &path);
-    if (strcmp(path, handle_.data) == 0) return false;
-    PortalText other{};
-    if (!PKRi_TextAppendString(&other, path)) {
-      PKRi_TextFree(&other);
-      *result = Failed;
-      return true;
+    if (strcmp(path, handle_.data) != 0) {
+      PortalText other{};
+      if (!PKRi_TextAppendString(&other, path)) {
+        PKRi_TextFree(&other);
+        *result = Failed;
+        return true;
+      }
+      PKRi_TextFree(&handle_);
+      handle_ = other;
     }
-    PKRi_TextFree(&handle_);
-    handle_ = other;
-    for (DBusMessage* early : early_) {
-      const char* earlyPath =
-          early == nullptr ? nullptr : dbus_.dbus_message_get_path(early);
-      if (earlyPath != nullptr && strcmp(earlyPath, handle_.data) == 0) {
-        *result = PKRi_ReadResponse(dbus_, early, single, out);
+    for (int i = 0; i < earlyCount_; ++i) {
+      if (IsAnswer(early_[i])) {
+        *result = PKRi_ReadResponse(dbus_, early_[i], single, out);
         return true;
       }
     }
     return false;
   }
 
-  // The portal's name left its owner after it took the request, whether
-  // for no one or straight for another process (a portal started with
-  // --replace): the request went with the old owner, so no answer will come.
-  // (Before the reply the bus answers the call with an error.)
+  // The portal's name changed owner. The request goes with the connection
+  // that took it: once that one has let the name go, whether for no owner
+  // or straight to another process (a portal started with --replace), no
+  // answer will come. Before the reply, who took it is not known yet: the
+  // name's owner is kept for the reply to be judged by.
   bool HandleOwnerChange(DBusMessage* message, DialogResult* result) {
-    if (!replied_ || !dbus_.dbus_message_has_signature(message, "sss")) {
-      return false;
-    }
+    if (!dbus_.dbus_message_has_signature(message, "sss")) return false;
     DBusMessageIter args;
     dbus_.dbus_message_iter_init(message, &args);
     const char* name = nullptr;
     const char* oldOwner = nullptr;
+    const char* newOwner = nullptr;
     dbus_.dbus_message_iter_get_basic(&args, &name);
     dbus_.dbus_message_iter_next(&args);
     dbus_.dbus_message_iter_get_basic(&args, &oldOwner);
-    if (strcmp(name, kPortalService) != 0 || oldOwner[0] == '\0') return false;
-    *result = PKRi_Fail(msg::kPortalGone);
-    return true;
+    dbus_.dbus_message_iter_next(&args);
+    dbus_.dbus_message_iter_get_basic(&args, &newOwner);
+    if (strcmp(name, kPortalService) != 0) return false;
+    if (replied_) {
+      if (strcmp(oldOwner, answerer_.data) != 0) return false;
+      *result = PKRi_Fail(msg::kPortalGone);
+      return true;
+    }
+    PortalText owner{};
+    if (!PKRi_TextAppendString(&owner, newOwner)) {
+      PKRi_TextFree(&owner);
+      *result = Failed;
+      return true;
+    }
+    PKRi_TextFree(&owner_);
+    owner_ = owner;
+    ownerChanged_ = true;
+    return false;
   }
 
   // Ends the request on the portal's side: Request.Close on the request's
@@ -291,9 +354,15 @@ class Conversation {
   PortalText handle_{};
   dbus_uint32_t serial_ = 0;
   bool replied_ = false;
+  // The unique name of the connection that replied to the call.
+  PortalText answerer_{};
+  // The portal's name's owner as the bus last reported it, once it has
+  // reported a change (its rule is in place before the call; "" for none).
+  PortalText owner_{};
+  bool ownerChanged_ = false;
   static constexpr int kEarlyResponses = 4;
   DBusMessage* early_[kEarlyResponses] = {};
-  int nextEarly_ = 0;
+  int earlyCount_ = 0;
 };
 
 }  // namespace

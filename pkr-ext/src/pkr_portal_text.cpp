@@ -99,6 +99,16 @@ char* PKRi_TextRelease(PortalText* text) {
   return data;
 }
 
+bool PKRi_IsWellFormedUtf8(const char* string) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(string);
+  while (*s != 0) {
+    bool valid;
+    s += NextUnit(s, &valid);
+    if (!valid) return false;
+  }
+  return true;
+}
+
 bool PKRi_AppendWellFormedUtf8(PortalText* text, const char* string) {
   static const char kReplacement[] = "\xEF\xBF\xBD";
   const unsigned char* s = reinterpret_cast<const unsigned char*>(string);

@@ -59,6 +59,12 @@ DialogResult PKRi_FileUriToPath(const char* uri, char** outPath) {
     p += 2;
   }
   decoded[length] = '\0';
+  // pkr.h hands out UTF-8: other bytes would reach the script as U+FFFD, a
+  // path that names no file.
+  if (!PKRi_IsWellFormedUtf8(decoded)) {
+    PKRi_Free(decoded);
+    return PKRi_Fail(msg::kNameNotUtf8);
+  }
   *outPath = decoded;
   return Chosen;
 }

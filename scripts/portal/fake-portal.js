@@ -85,6 +85,23 @@ class FakePortal {
     this.send('respond-raw', handle, kind);
   }
 
+  // The reply to a call planned as 'held'.
+  reply(handle) {
+    this.send('reply', handle);
+  }
+
+  // A Response from another peer on the bus, addressed to `destination`
+  // (a unique name) or, with null, to everyone; resolves once the bus has
+  // passed it on.
+  forge(destination, handle, code, ...uris) {
+    if (destination === null) {
+      this.send('forge-broadcast', handle, code, ...uris);
+    } else {
+      this.send('forge-to', destination, handle, code, ...uris);
+    }
+    return this.next('forged');
+  }
+
   async end() {
     if (this._child.exitCode === null && this._child.signalCode === null) {
       this._child.kill('SIGKILL');

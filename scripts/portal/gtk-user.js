@@ -8,15 +8,16 @@
 // "Recent", where a typed path is ignored, so alt+Home leaves it first;
 // ctrl+L opens the location bar (typing a leading '/' instead loses the next
 // key); the bar's completion can replace what was typed, so Delete drops its
-// proposal before Return. A Return that comes before the bar has loaded the
-// folder for its completion is ignored, and nothing shows when that is
-// done: Return is pressed again until the dialog goes.
+// proposal before Return. The dialog takes Return only once its accept
+// button is sensitive, which GTK makes it on a timer of its own a moment
+// after the typed text last changed: Return is pressed again each time the
+// window has drawn (which is how the button's change shows in X) until X
+// reports the window gone.
 
 const { createXdo } = require('../wine/xdo');
-const { GUARD_MS } = require('../guard');
+const { followWindows } = require('../wine/window-events');
+const { GUARD_MS, guard } = require('../guard');
 
-// Long enough for a Return that was taken to close the dialog.
-const ACCEPT_WAIT_MS = 1500;
 const POLL_MS = 100;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -24,6 +25,24 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 class GtkUser {
   constructor(session) {
     this.xdo = createXdo(session);
+    this._session = session;
+    this._windows = null;  // our X client's log of the display's windows
+  }
+
+  // The log of the display's windows, started on first use; the windows
+  // shown before it started are in it.
+  async _windowLog() {
+    if (!this._windows) this._windows = followWindows(this._session);
+    const log = await this._windows;
+    await log.sync();
+    return log;
+  }
+
+  // Ends our X client, if it was started.
+  async close() {
+    const windows = this._windows;
+    this._windows = null;
+    if (windows) (await windows).close();
   }
 
   // The dialog's window once it is shown (and has read its first events).
@@ -61,34 +80,33 @@ class GtkUser {
     await this._keys(id, 'Delete');
   }
 
-  async _isGone(id) {
-    try {
-      await this.xdo.windowName(id);
-      return false;
-    } catch {
-      return true;
-    }
-  }
-
-  // Presses Return until the dialog has gone.
+  // Presses Return until X reports the dialog's window gone: again each
+  // time the window has drawn since the last press, for the dialog ignores
+  // a Return that comes before its accept button turned sensitive.
   async _acceptUntilGone(id, { timeoutMs = GUARD_MS } = {}) {
-    const deadline = Date.now() + timeoutMs;
-    for (;;) {
-      try {
-        await this._finalKeys(id, 'Return');
-      } catch (error) {
-        if (await this._isGone(id)) return;
-        throw error;
+    const log = await this._windowLog();
+    const showing = log.shownNow(id);
+    if (!showing) throw new Error(`dialog window ${id} is not shown`);
+    await log.followDrawing(showing);
+    const { expired, clear } = guard('the dialog to take Return', timeoutMs);
+    const done = new AbortController();
+    try {
+      for (;;) {
+        const draws = showing.draws;
+        try {
+          await this._finalKeys(id, 'Return');
+        } catch (error) {
+          await log.sync();  // It may have gone before the key reached it.
+          if (showing.goneAt !== null) return;
+          throw error;
+        }
+        const outcome = await Promise.race([log.waitForDrawnOrGone(showing,
+          draws, { signal: done.signal, timeoutMs }), expired]);
+        if (outcome === 'gone') return;
       }
-      const waited = Date.now() + ACCEPT_WAIT_MS;
-      while (Date.now() < waited) {
-        if (await this._isGone(id)) return;
-        await sleep(POLL_MS);
-      }
-      if (Date.now() > deadline) {
-        throw new Error(
-          `the dialog did not take Return within ${timeoutMs} ms`);
-      }
+    } finally {
+      clear();
+      done.abort();
     }
   }
 

@@ -75,14 +75,23 @@ function readLineFromFd3(child, what, timeoutMs = GUARD_MS) {
   });
 }
 
-function busConfig(dir, withSystemServices) {
+// The bus's configuration: the system's session services, or those of
+// `serviceDir` alone, or none; and how long the bus waits for a service it
+// started to take its name (its own default when not given).
+function busConfig(dir, { systemServices, serviceDir, startTimeoutMs }) {
+  const services = [
+    systemServices ? '<standard_session_servicedirs/>' : '',
+    serviceDir ? `<servicedir>${serviceDir}</servicedir>` : '',
+    startTimeoutMs ? '<limit name="service_start_timeout">' +
+      `${startTimeoutMs}</limit>` : '',
+  ].filter(Boolean).join('\n  ');
   return `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
   <listen>unix:dir=${dir}</listen>
   <auth>EXTERNAL</auth>
-  ${withSystemServices ? '<standard_session_servicedirs/>' : ''}
+  ${services}
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -90,6 +99,15 @@ function busConfig(dir, withSystemServices) {
   </policy>
 </busconfig>
 `;
+}
+
+// A folder of D-Bus service files, one per { name: command line }.
+function writeServiceFiles(dir, execs) {
+  fs.mkdirSync(dir);
+  for (const [name, exec] of Object.entries(execs)) {
+    fs.writeFileSync(path.join(dir, `${name}.service`),
+      `[D-BUS Service]\nName=${name}\nExec=${exec}\n`);
+  }
 }
 
 // Starts Xvfb on the first free display number; -displayfd says when it
@@ -158,12 +176,15 @@ class PortalSession {
 
 // Starts a session.
 //   services: 'portal' (the system's services, so that the desktop portal
-//             is started on the first call), or 'none' (a bus on which
-//             nothing is started: for our stand-in, or for no portal at all)
+//             is started on the first call), 'none' (a bus on which
+//             nothing is started: for our stand-in, or for no portal at
+//             all), or { name: command line } (only these services)
 //   display:  true to start a private Xvfb (the real portal needs one), or
 //             a display to use as it is
+//   startTimeoutMs: how long the bus waits for a started service to take
+//             its name (by default the bus's own 25 s)
 async function startSession({ services = 'none', display = false,
-  name = 'session' } = {}) {
+  name = 'session', startTimeoutMs } = {}) {
   fs.mkdirSync(SESSIONS_DIR, { recursive: true });
   const dir = fs.mkdtempSync(path.join(SESSIONS_DIR, `${name}-`));
   const runtime = path.join(dir, 'runtime');
@@ -202,8 +223,14 @@ async function startSession({ services = 'none', display = false,
     // sanitizer's preloaded runtime.
     serviceEnv = { ...env };
     delete serviceEnv.LD_PRELOAD;
+    let serviceDir;
+    if (typeof services === 'object') {
+      serviceDir = path.join(dir, 'services');
+      writeServiceFiles(serviceDir, services);
+    }
     const config = path.join(dir, 'bus.conf');
-    fs.writeFileSync(config, busConfig(dir, services === 'portal'));
+    fs.writeFileSync(config, busConfig(dir, { serviceDir, startTimeoutMs,
+      systemServices: services === 'portal' }));
     const log = fs.openSync(path.join(dir, 'bus.log'), 'w');
     const bus = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork',
       '--print-address=3'], { env: serviceEnv,

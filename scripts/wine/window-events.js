@@ -1,9 +1,10 @@
 'use strict';
 // Follows the top-level windows of a session's display as X reports them:
 // when each is mapped (shown) and unmapped or destroyed (gone), with its
-// title, timed on the driver's clock as the events arrive. Unlike looking
-// at the window list now and then, nothing that shows for a moment is
-// missed, and the times are as fine as the driver's event loop.
+// title, timed on the driver's clock as the events arrive, and on request
+// how often a window has drawn. Unlike looking at the window list now and
+// then, nothing that shows for a moment is missed, and the times are as fine
+// as the driver's event loop.
 
 const { connectX, EVENT, MASK, now } = require('./x11');
 const { HANG_GUARD_MS } = require('./wine-session');
@@ -19,6 +20,7 @@ class WindowLog {
     this._shown = new Map();  // window id → its showing now
     this._names = new Map();  // window id → its title as last read
     this._changed = new Set();  // called after every change
+    this._drawEvent = null;  // the code of DAMAGE's events, once asked for
   }
 
   async _start() {
@@ -37,7 +39,13 @@ class WindowLog {
   _event(event, at) {
     const code = event[0] & 0x7f;
     const [parent, id] = [event.readUInt32LE(4), event.readUInt32LE(8)];
-    if (code === EVENT.createNotify && parent === this._x.root) {
+    if (code === this._drawEvent) {
+      const showing = this._shown.get(parent);  // here: the window drawn in
+      if (showing?.draws !== undefined) {
+        showing.draws += 1;
+        this._notify();
+      }
+    } else if (code === EVENT.createNotify && parent === this._x.root) {
       // Title changes of the new window are reported from now on.
       this._x.selectEvents(id, MASK.propertyChange);
       this._readName(id);
@@ -132,6 +140,31 @@ class WindowLog {
   waitForGone(showing, options) {
     return this._until(() => showing.goneAt ?? undefined,
       `end of window ${JSON.stringify(showing.name)}`, options);
+  }
+
+  // The showing of window `id` now, or undefined when it is not shown.
+  shownNow(id) {
+    return this._shown.get(Number(id));
+  }
+
+  // Counts, in `showing.draws`, every drawing its window does from now on:
+  // what a program changes inside a window, a button that turns sensitive
+  // say, shows in X only as drawing.
+  async followDrawing(showing) {
+    if (showing.draws !== undefined) return;
+    showing.draws = 0;
+    this._drawEvent = await this._x.followDrawing(showing.id);
+    await this.sync();  // The server has the request.
+  }
+
+  // 'gone' once the showing has ended, else 'drawn' once its window has
+  // drawn more than `draws` times (see followDrawing).
+  waitForDrawnOrGone(showing, draws, options) {
+    return this._until(() => {
+      if (showing.goneAt !== null) return 'gone';
+      return showing.draws > draws ? 'drawn' : undefined;
+    }, `drawing in or end of window ${JSON.stringify(showing.name)}`,
+    options);
   }
 
   // Resolves once every event that X had sent this log when it was called

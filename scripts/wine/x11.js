@@ -8,7 +8,11 @@ const net = require('node:net');
 
 // Request opcodes, event codes and masks of the core protocol.
 const OP = { changeWindowAttributes: 2, getWindowAttributes: 3,
-  queryTree: 15, internAtom: 16, getProperty: 20, sendEvent: 25 };
+  queryTree: 15, internAtom: 16, getProperty: 20, sendEvent: 25,
+  queryExtension: 98 };
+// Requests of the DAMAGE extension (its minor opcodes).
+const DAMAGE = { queryVersion: 0, create: 1 };
+const DAMAGE_REPORT_RAW_RECTANGLES = 0;
 const EVENT = { createNotify: 16, destroyNotify: 17, unmapNotify: 18,
   mapNotify: 19, propertyNotify: 28, clientMessage: 33 };
 const MASK = { propertyChange: 1 << 22, substructureNotify: 1 << 19 };
@@ -35,6 +39,10 @@ class XConnection {
     });
     this.failed.catch(() => {});
     this.root = 0;
+    this._idBase = 0;  // the server's base and mask for our resource ids
+    this._idMask = 0;
+    this._lastId = 0;
+    this._damage = null;  // the DAMAGE extension, once set up
   }
 
   // Called with (event, receivedAt) for every event; one listener.
@@ -67,6 +75,55 @@ class XConnection {
     req.writeUInt16LE(name.length, 4);
     req.write(name, 8, 'latin1');
     return (await this.send(req, { reply: true })).readUInt32LE(8);
+  }
+
+  // { major, firstEvent } of an extension, or null when the server lacks it.
+  async extension(name) {
+    const size = 8 + Math.ceil(name.length / 4) * 4;
+    const req = Buffer.alloc(size);
+    req[0] = OP.queryExtension;
+    req.writeUInt16LE(size / 4, 2);
+    req.writeUInt16LE(name.length, 4);
+    req.write(name, 8, 'latin1');
+    const r = await this.send(req, { reply: true });
+    return r[8] ? { major: r[9], firstEvent: r[10] } : null;
+  }
+
+  // A resource id of this connection's own.
+  _newId() {
+    this._lastId += 1;
+    if (this._lastId > this._idMask) throw new Error('no X resource id left');
+    return this._idBase | this._lastId;
+  }
+
+  // Has the server report every drawing done in `window` (a DamageNotify
+  // event per rectangle drawn); resolves with the code of those events.
+  async followDrawing(window) {
+    if (!this._damage) {
+      this._damage = (async () => {
+        const ext = await this.extension('DAMAGE');
+        if (!ext) throw new Error('the X server has no DAMAGE extension');
+        // The version must be asked before any other request of it.
+        const req = Buffer.alloc(12);
+        req[0] = ext.major;
+        req[1] = DAMAGE.queryVersion;
+        req.writeUInt16LE(3, 2);
+        req.writeUInt32LE(1, 4);
+        req.writeUInt32LE(1, 8);
+        await this.send(req, { reply: true });
+        return ext;
+      })();
+    }
+    const ext = await this._damage;
+    const req = Buffer.alloc(16);
+    req[0] = ext.major;
+    req[1] = DAMAGE.create;
+    req.writeUInt16LE(4, 2);
+    req.writeUInt32LE(this._newId(), 4);
+    req.writeUInt32LE(window, 8);
+    req[12] = DAMAGE_REPORT_RAW_RECTANGLES;
+    this.send(req);
+    return ext.firstEvent;
   }
 
   selectEvents(window, mask) {
@@ -209,6 +266,8 @@ function connectX(display) {
           input.toString('latin1', 8, 8 + input[1])));
         return;
       }
+      x._idBase = input.readUInt32LE(12);
+      x._idMask = input.readUInt32LE(16);
       const vendorLength = input.readUInt16LE(24);
       const formats = input[29];
       x.root = input.readUInt32LE(40 + Math.ceil(vendorLength / 4) * 4 +

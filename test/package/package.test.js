@@ -15,6 +15,7 @@ const {
   startSession, toWindowsPath, ROOT, NODE_EXE,
 } = require('../../scripts/wine/wine-session');
 const { envWithoutSession } = require('../../scripts/portal/portal-session');
+const { GUARD_MS } = require('../../scripts/guard');
 
 const WORK = path.join(ROOT, 'build', 'package-test');
 const APP = path.join(WORK, 'app');
@@ -122,7 +123,7 @@ report(same ? 'import' : 'import (not the same objects)', tessalyDefault);`]],
   ];
   for (const [how, args] of cases) {
     const result = spawnSync(process.execPath, args, { cwd: APP,
-      encoding: 'utf8', env: envWithoutSession(), timeout: 60000 });
+      encoding: 'utf8', env: envWithoutSession(), timeout: GUARD_MS });
     assert.equal(result.status, 0, `${how}: ${result.stderr}`);
     const checked = JSON.parse(result.stdout);
     assert.equal(checked.how, how);

@@ -16,7 +16,14 @@
 //     error NAME TEXT     reply with that D-Bus error
 //     bad-reply           reply with a string instead of an object path
 //     silent              never reply
+//     held                keep the reply until `reply`
+//   reply HANDLE          send the held call's reply, naming HANDLE
 //   respond HANDLE CODE URI...   Response(CODE, {uris: URI...}) on HANDLE
+//   forge-to NAME HANDLE CODE URI...
+//   forge-broadcast HANDLE CODE URI...
+//                         another connection on the bus sends that Response,
+//                         addressed to NAME or to everyone; the event
+//                         "forged" follows once the bus has passed it on
 //   respond-raw HANDLE KIND      a malformed Response: no-uris,
 //                                uris-not-strings, uris-not-array, code-only,
 //                                code-string
@@ -26,7 +33,7 @@
 //   quit                  end at once
 // Events: {"event":"ready"}, {"event":"call",...}, {"event":"close",...},
 // {"event":"client-gone","name":...}, {"event":"released"},
-// {"event":"handed-over","name":...}.
+// {"event":"handed-over","name":...}, {"event":"forged","name":...}.
 
 #include <dbus/dbus.h>
 #include <poll.h>
@@ -36,6 +43,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +56,10 @@ const char kRequest[] = "org.freedesktop.portal.Request";
 
 DBusConnection* g_bus = nullptr;
 int g_otherHandles = 0;
+// Calls whose reply waits for `reply`, by the handle the reply will name.
+std::map<std::string, DBusMessage*> g_heldCalls;
+// The peer that sends forged answers: not the portal's name owner.
+DBusConnection* g_forger = nullptr;
 
 [[noreturn]] void Die(const char* what) {
   fprintf(stderr, "fake_portal: %s\n", what);
@@ -209,14 +221,54 @@ DBusMessage* NewResponse(const std::string& handle) {
   return signal;
 }
 
-void Respond(const std::string& handle, dbus_uint32_t code,
-             const std::vector<std::string>& uris) {
+DBusMessage* NewAnswer(const std::string& handle, dbus_uint32_t code,
+                       const std::vector<std::string>& uris) {
   DBusMessage* signal = NewResponse(handle);
   DBusMessageIter args;
   dbus_message_iter_init_append(signal, &args);
   dbus_message_iter_append_basic(&args, DBUS_TYPE_UINT32, &code);
   AppendUris(&args, uris);
-  Send(signal);
+  return signal;
+}
+
+void Respond(const std::string& handle, dbus_uint32_t code,
+             const std::vector<std::string>& uris) {
+  Send(NewAnswer(handle, code, uris));
+}
+
+DBusConnection* Connect() {
+  DBusError error;
+  dbus_error_init(&error);
+  DBusConnection* connection = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+  if (connection == nullptr) Die(error.message);
+  dbus_connection_set_exit_on_disconnect(connection, FALSE);
+  return connection;
+}
+
+// A Response from a connection that is not the portal, to `destination`
+// (everyone when empty). The round trip to the bus that follows returns once
+// the bus has handled the signal, which it passes on at once: the forgery is
+// then queued for its receivers ahead of anything the portal sends later.
+void Forge(const std::string& destination, const std::string& handle,
+           dbus_uint32_t code, const std::vector<std::string>& uris) {
+  if (g_forger == nullptr) g_forger = Connect();
+  DBusMessage* signal = NewAnswer(handle, code, uris);
+  if (!destination.empty()) {
+    dbus_message_set_destination(signal, destination.c_str());
+  }
+  if (!dbus_connection_send(g_forger, signal, nullptr)) Die("out of memory");
+  dbus_message_unref(signal);
+  DBusMessage* ping = dbus_message_new_method_call(
+      DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_PEER, "Ping");
+  DBusError error;
+  dbus_error_init(&error);
+  DBusMessage* pong =
+      dbus_connection_send_with_reply_and_block(g_forger, ping, -1, &error);
+  dbus_message_unref(ping);
+  if (pong == nullptr) Die(error.message);
+  dbus_message_unref(pong);
+  Emit("{\"event\":\"forged\",\"name\":" +
+       Quote(dbus_bus_get_unique_name(g_forger)) + "}");
 }
 
 // Responses that break the interface in one way each.
@@ -353,9 +405,19 @@ void HandleFileChooser(DBusMessage* call, const char* method) {
     const char* text = handle.c_str();
     dbus_message_append_args(reply, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
     Send(reply);
+  } else if (kind == "held") {
+    g_heldCalls[handle] = dbus_message_ref(call);
   } else if (kind != "silent") {
     Die(("unknown plan " + kind).c_str());
   }
+}
+
+void ReplyToHeld(const std::string& handle) {
+  auto held = g_heldCalls.find(handle);
+  if (held == g_heldCalls.end()) Die(("no held call for " + handle).c_str());
+  ReplyWithPath(held->second, handle);
+  dbus_message_unref(held->second);
+  g_heldCalls.erase(held);
 }
 
 void HandleMessage(DBusMessage* message) {
@@ -404,9 +466,7 @@ void HandleMessage(DBusMessage* message) {
 void HandOver() {
   DBusError error;
   dbus_error_init(&error);
-  DBusConnection* successor = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
-  if (successor == nullptr) Die(error.message);
-  dbus_connection_set_exit_on_disconnect(successor, FALSE);
+  DBusConnection* successor = Connect();
   if (dbus_bus_request_name(
           successor, kService,
           DBUS_NAME_FLAG_REPLACE_EXISTING | DBUS_NAME_FLAG_DO_NOT_QUEUE,
@@ -426,6 +486,15 @@ void HandleCommand(const std::string& line) {
   } else if (command == "respond" && fields.size() >= 3) {
     Respond(fields[1], static_cast<dbus_uint32_t>(atoi(fields[2].c_str())),
             {fields.begin() + 3, fields.end()});
+  } else if (command == "reply" && fields.size() == 2) {
+    ReplyToHeld(fields[1]);
+  } else if (command == "forge-to" && fields.size() >= 4) {
+    Forge(fields[1], fields[2],
+          static_cast<dbus_uint32_t>(atoi(fields[3].c_str())),
+          {fields.begin() + 4, fields.end()});
+  } else if (command == "forge-broadcast" && fields.size() >= 3) {
+    Forge("", fields[1], static_cast<dbus_uint32_t>(atoi(fields[2].c_str())),
+          {fields.begin() + 3, fields.end()});
   } else if (command == "respond-raw" && fields.size() == 3) {
     RespondRaw(fields[1], fields[2]);
   } else if (command == "release") {
@@ -445,9 +514,7 @@ void HandleCommand(const std::string& line) {
 int main() {
   DBusError error;
   dbus_error_init(&error);
-  g_bus = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
-  if (g_bus == nullptr) Die(error.message);
-  dbus_connection_set_exit_on_disconnect(g_bus, FALSE);
+  g_bus = Connect();
   if (dbus_bus_request_name(
           g_bus, kService,
           DBUS_NAME_FLAG_DO_NOT_QUEUE | DBUS_NAME_FLAG_ALLOW_REPLACEMENT,

@@ -61,27 +61,52 @@ test('a bus without a portal fails every call with its message', async () => {
   await rejectsEach(NO_PORTAL);
 });
 
-// The request goes with the portal's old owner, whether the name is left
-// ownerless or taken straight over by another process.
-for (const [how, command, event] of [
-  ['goes away', 'release', 'released'],
-  ['hands its name over', 'hand-over', 'handed-over'],
-]) {
-  test(`a portal that ${how} while its dialog is open fails the call`,
-    async () => {
-      const { portal, end } = await startFakePortal(command);
-      try {
-        const settled = assert.rejects(tessaly.pickFiles([]), {
-          message: 'The desktop portal went away before it answered.' });
-        await portal.next('call');
-        portal.send(command);
-        await portal.next(event);
-        await guarded('the call to settle', settled);
-      } finally {
-        await end();
-      }
-    });
+const GONE = 'The desktop portal went away before it answered.';
+
+// The request goes with the portal that took it, whether its name is left
+// ownerless or taken straight over by another process, before that portal
+// replied or after; a portal that ends without a reply goes with it too.
+// [what the portal does, the command, the event it reports, its plan for the
+// call; 'held' replies after the command]
+const GONE_CASES = [
+  ['gives its name up after it replied', 'release', 'released', 'handle'],
+  ['hands its name over after it replied', 'hand-over', 'handed-over',
+    'handle'],
+  ['gives its name up, then replies', 'release', 'released', 'held'],
+  ['hands its name over, then replies', 'hand-over', 'handed-over', 'held'],
+  ['ends before it replied', 'quit', null, 'silent'],
+];
+for (const [what, command, event, plan] of GONE_CASES) {
+  test(`a portal that ${what} fails the call`, async () => {
+    const { portal, end } = await startFakePortal(command);
+    try {
+      portal.plan(plan);
+      const settled = assert.rejects(tessaly.pickFiles([]), { message: GONE });
+      const call = await portal.next('call');
+      portal.send(command);
+      if (event) await portal.next(event);
+      if (plan === 'held') portal.reply(call.handle);
+      await guarded('the call to settle', settled);
+    } finally {
+      await end();
+    }
+  });
 }
+
+// The bus gives up on a service it started that never takes its name.
+test('a portal that never starts fails the call with its message', async () => {
+  const session = await startSession({ name: 'never-starts',
+    services: { 'org.freedesktop.portal.Desktop': '/bin/sleep 600' },
+    startTimeoutMs: 500 });
+  try {
+    useSession(session);
+    await guarded('the call to settle', assert.rejects(tessaly.pickFile([]),
+      { message: 'The desktop portal did not start in time.' }));
+  } finally {
+    useSession(null);
+    await session.end();
+  }
+});
 
 test('the bus going away while a dialog is open fails the call', async () => {
   const { session, portal, end } = await startFakePortal('lost');
@@ -107,7 +132,7 @@ Promise.allSettled(names.map((n) => t[n](n.startsWith('pickDirector') ?
   outcomes: outcomes.map((o) => o.status === 'rejected' ? o.reason.message :
     o.value) })));`;
   const result = spawnSync(process.execPath, ['-e', script], { env,
-    encoding: 'utf8', timeout: 60000 });
+    encoding: 'utf8', timeout: GUARD_MS });
   assert.equal(result.status, 0, result.stderr);
   return JSON.parse(result.stdout);
 }

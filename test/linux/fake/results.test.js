@@ -11,6 +11,7 @@ const { guarded } = require('../../../scripts/guard');
 const UNREADABLE = "Could not read the desktop portal's response.";
 const NOT_LOCAL = 'The desktop portal returned a location that is not a ' +
   'local file.';
+const NOT_UTF8 = 'The desktop portal returned a file name that is not UTF-8.';
 
 const fake = useFakePortal('results');
 
@@ -82,6 +83,20 @@ test('a location that is no local file fails with its own message',
     }
   });
 
+test('a file name that is not UTF-8 fails with its own message', async () => {
+  const cases = [
+    [() => tessaly.pickFile([]), ['file:///tmp/%FF']],
+    // "café" in Latin-1.
+    [() => tessaly.pickSaveFile([]), ['file:///tmp/caf%E9.txt']],
+    [() => tessaly.pickDirectory(), ['file:///tmp/cut%C3']],
+    [() => tessaly.pickFiles([]), ['file:///tmp/fine', 'file:///tmp/%C0%AF']],
+  ];
+  for (const [start, uris] of cases) {
+    const { error } = await settle(start, respondWith(0, ...uris));
+    assert.equal(error?.message, NOT_UTF8, uris.join(' '));
+  }
+});
+
 test('a response that cannot be read fails with its own message', async () => {
   const cases = [
     ['raw', 'no-uris'], ['raw', 'uris-not-strings'], ['raw', 'uris-not-array'],
@@ -147,6 +162,27 @@ test('an answer on another request\'s path is not taken for this one',
     fake.portal.respond(call.handle, 0, 'file:///right');
     assert.equal(await guarded('the call to settle', promise), '/right');
     await fake.portal.next('client-gone');
+  });
+
+// Any peer on the bus can send a Response on a request's path, to the
+// caller's connection or to everyone, before the portal replied or after:
+// only the portal that took the request is heard.
+test('answers from other peers than the portal that replied are not taken',
+  async () => {
+    for (const plan of ['held', 'handle']) {
+      fake.portal.plan(plan);
+      const { value, error } = await settle(() => tessaly.pickFile([]),
+        async (call) => {
+          await fake.portal.forge(call.sender, call.handle, 0,
+            'file:///forged/to-the-caller');
+          await fake.portal.forge(null, call.handle, 0,
+            'file:///forged/to-everyone');
+          if (plan === 'held') fake.portal.reply(call.handle);
+          fake.portal.respond(call.handle, 0, 'file:///real');
+        });
+      assert.equal(error, undefined, plan);
+      assert.equal(value, '/real', plan);
+    }
   });
 
 test('dialogs open at once each settle with their own answer', async () => {

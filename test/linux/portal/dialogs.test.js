@@ -40,7 +40,11 @@ before(async () => {
 
 after(async () => {
   useSession(null);
-  if (session) await session.end();
+  try {
+    if (user) await user.close();
+  } finally {
+    if (session) await session.end();
+  }
 });
 
 // A unique title per scenario, so that a window is never taken for another.

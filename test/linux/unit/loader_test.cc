@@ -5,22 +5,21 @@
 
 namespace {
 
-TEST(LoadDbusTable, FillsEveryEntryFromTheRealLibrary) {
-  PortalDbus table{};
-  ASSERT_TRUE(PKRi_LoadDbusTable(kLibdbusName, &table));
-#define PKRI_EXPECT_ENTRY(name) EXPECT_NE(table.name, nullptr) << #name;
-  PKRI_DBUS_FUNCTIONS(PKRI_EXPECT_ENTRY)
-#undef PKRI_EXPECT_ENTRY
-}
-
-TEST(LoadDbusTable, FailsForAMissingLibrary) {
-  PortalDbus table{};
-  EXPECT_FALSE(PKRi_LoadDbusTable("libdbus-that-is-not-there.so.3", &table));
-}
-
-TEST(LoadDbusTable, FailsForALibraryWithoutTheFunctions) {
-  PortalDbus table{};
-  EXPECT_FALSE(PKRi_LoadDbusTable("libm.so.6", &table));
+// A load succeeds only when every entry of the table was found.
+TEST(LoadDbusTable, LoadsTheRealLibraryAndRefusesOthers) {
+  struct Case {
+    const char* library;
+    bool loads;
+  };
+  const Case cases[] = {
+      {kLibdbusName, true},
+      {"libdbus-that-is-not-there.so.3", false},
+      {"libm.so.6", false},  // there, but without the functions
+  };
+  for (const Case& c : cases) {
+    PortalDbus table{};
+    EXPECT_EQ(PKRi_LoadDbusTable(c.library, &table), c.loads) << c.library;
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ TEST(WellFormedUtf8, KeepsWellFormedText) {
        {"", "report.csv", "caf\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
         "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF"}) {
     EXPECT_EQ(WellFormed(text), text);
+    EXPECT_TRUE(PKRi_IsWellFormedUtf8(text)) << text;
   }
 }
 
@@ -48,6 +49,7 @@ TEST(WellFormedUtf8, ReplacesEachMaximalIllFormedPartOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(WellFormed(c.input), c.expected);
+    EXPECT_FALSE(PKRi_IsWellFormedUtf8(c.input));
   }
 }
 

@@ -25,7 +25,6 @@ const UriCase kCases[] = {
     {"file:///tmp/100%25", Chosen, "/tmp/100%"},
     {"file:///tmp/\xC3\xA9t\xC3\xA9", Chosen, "/tmp/\xC3\xA9t\xC3\xA9"},
     {"file:///", Chosen, "/"},
-    {"file:///tmp/%FF", Chosen, "/tmp/\xFF"},
     {"https://example.org/a.txt", Failed, msg::kNotLocalFile},
     {"sftp:///tmp/a.txt", Failed, msg::kNotLocalFile},
     {"file://server/share/a.txt", Failed, msg::kNotLocalFile},
@@ -40,6 +39,13 @@ const UriCase kCases[] = {
     {"file:///tmp/%G0", Failed, msg::kResponseUnreadable},
     {"file:///tmp/%0G", Failed, msg::kResponseUnreadable},
     {"file:///tmp/a%00b", Failed, msg::kResponseUnreadable},
+    // Paths are UTF-8, and a name decoded to other bytes names no file.
+    {"file:///tmp/%FF", Failed, msg::kNameNotUtf8},
+    {"file:///tmp/caf%E9", Failed, msg::kNameNotUtf8},
+    {"file:///tmp/cut%C3", Failed, msg::kNameNotUtf8},
+    {"file:///tmp/%C0%AF", Failed, msg::kNameNotUtf8},
+    {"file:///tmp/%ED%A0%80", Failed, msg::kNameNotUtf8},
+    {"file:///tmp/%F4%90%80%80", Failed, msg::kNameNotUtf8},
 };
 
 TEST(FileUriToPath, TableOfUris) {
