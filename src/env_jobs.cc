@@ -7,15 +7,23 @@
 
 namespace {
 
-// Adds `listener` for the 'exit' event of this environment's `process`. An
-// environment without one (an embedder's) gets no listener.
+// Adds `listener` for the 'exit' event of this environment's `process`,
+// first among its listeners: an earlier listener of the program's that
+// throws would otherwise keep ours from running, and the exit would then
+// wait on the open dialogs. With `on` where there is no `prependListener`;
+// an environment with neither (an embedder's) gets no listener.
 void ListenForExit(Napi::Env env, napi_value listener) {
   Napi::Value process = env.Global().Get("process");
   if (!process.IsObject()) return;
-  Napi::Value on = process.As<Napi::Object>().Get("on");
-  if (!on.IsFunction()) return;
-  on.As<Napi::Function>().Call(
-      process, {Napi::String::New(env, "exit"), Napi::Value(env, listener)});
+  Napi::Object object = process.As<Napi::Object>();
+  for (const char* method : {"prependListener", "on"}) {
+    Napi::Value add = object.Get(method);
+    if (env.IsExceptionPending()) return;
+    if (!add.IsFunction()) continue;
+    add.As<Napi::Function>().Call(
+        object, {Napi::String::New(env, "exit"), Napi::Value(env, listener)});
+    return;
+  }
 }
 
 }  // namespace
