@@ -13,15 +13,48 @@
 
 namespace {
 
-// Adds `listener` for the 'exit' event of this environment's `process`. An
-// environment without one (an embedder's) gets no listener.
-void ListenForExit(Napi::Env env, napi_value listener) {
+// Adds `listener` for the 'exit' event of this environment's `process`,
+// first among its listeners: an earlier listener of the program's that
+// throws would otherwise keep ours from running, and the exit would then
+// wait on the open dialogs. With `on` where there is no `prependListener`.
+// False when it was not added (an embedder's environment without them).
+bool ListenForExit(Napi::Env env, napi_value listener) {
   Napi::Value process = env.Global().Get("process");
-  if (!process.IsObject()) return;
-  Napi::Value on = process.As<Napi::Object>().Get("on");
-  if (!on.IsFunction()) return;
-  on.As<Napi::Function>().Call(
-      process, {Napi::String::New(env, "exit"), Napi::Value(env, listener)});
+  if (!process.IsObject()) return false;
+  Napi::Object object = process.As<Napi::Object>();
+  for (const char* method : {"prependListener", "on"}) {
+    Napi::Value add = object.Get(method);
+    if (env.IsExceptionPending()) return false;
+    if (!add.IsFunction()) continue;
+    add.As<Napi::Function>().Call(
+        object, {Napi::String::New(env, "exit"), Napi::Value(env, listener)});
+    return !env.IsExceptionPending();
+  }
+  return false;
+}
+
+// True when the runtime says this is its main thread
+// (`process.getBuiltinModule`, Node.js 20.16 and later). False for a Worker,
+// and where it cannot be told; a failure to tell raises nothing.
+bool IsMainThread(Napi::Env env) {
+  bool main = false;
+  Napi::Value process = env.Global().Get("process");
+  Napi::Value get = process.IsObject()
+                        ? process.As<Napi::Object>().Get("getBuiltinModule")
+                        : Napi::Value();
+  if (get.IsFunction()) {
+    Napi::Value threads = get.As<Napi::Function>().Call(
+        process, {Napi::String::New(env, "node:worker_threads")});
+    Napi::Value isMain = threads.IsObject()
+                             ? threads.As<Napi::Object>().Get("isMainThread")
+                             : Napi::Value();
+    main = isMain.IsBoolean() && isMain.As<Napi::Boolean>().Value();
+  }
+  if (env.IsExceptionPending()) {
+    env.GetAndClearPendingException();
+    return false;
+  }
+  return main;
 }
 
 // Lets the other threads (the dialogs' own) run before this one goes on.
@@ -52,18 +85,24 @@ void EnvJobs::Install(Napi::Env env) {
   }
   jobs->probe_ = Napi::Persistent(Napi::Object::New(env));
 
+  napi_value listener = nullptr;
+  if (RaiseIfFailed(
+          env, napi_create_function(env, "", 0, OnExit, jobs, &listener))) {
+    return;
+  }
+  bool listening = ListenForExit(env, listener);
+  if (env.IsExceptionPending()) return;
+
+  // The main thread's dialogs are closed by the 'exit' listener: it is never
+  // woken for them. A Worker's end gives no event, so it is watched, as is an
+  // environment without the listener and one that cannot be told apart.
+  if (listening && IsMainThread(env)) return;
   // Unreferenced: the wake-ups never keep the environment alive.
   napi_value name = Napi::String::New(env, "tessaly teardown watch");
   if (!RaiseIfFailed(env, napi_create_threadsafe_function(
                               env, nullptr, nullptr, name, 0, 1, jobs,
                               OnWakeFinalized, jobs, OnWake, &jobs->wake_))) {
     napi_unref_threadsafe_function(env, jobs->wake_);
-  }
-
-  napi_value listener = nullptr;
-  if (!RaiseIfFailed(
-          env, napi_create_function(env, "", 0, OnExit, jobs, &listener))) {
-    ListenForExit(env, listener);
   }
 }
 

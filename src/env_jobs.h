@@ -8,8 +8,10 @@
 // So every dialog still open must be closed first:
 // - at the 'exit' event of `process`, which comes before the join;
 // - at a Worker's end, which gives a module no notice: a wake-up that the
-//   teardown watch sends every open environment now and then finds out, on
-//   the environment's own thread, that script can no longer run there.
+//   teardown watch sends now and then finds out, on the environment's own
+//   thread, that script can no longer run there. Only the environments that
+//   need it are watched while they have jobs: Workers, and any environment
+//   without the 'exit' listener or that cannot be told from the main thread.
 // Once an environment ends, no job settles into it and no new job starts.
 #ifndef TESSALY_ENV_JOBS_H_
 #define TESSALY_ENV_JOBS_H_
@@ -87,7 +89,8 @@ class EnvJobs {
   // A plain object of ours: reading a property of it fails only when the
   // runtime no longer lets this environment run script.
   Napi::ObjectReference probe_;
-  // Lets the teardown watch wake this environment's thread.
+  // Lets the teardown watch wake this environment's thread; null in an
+  // environment that is not watched.
   napi_threadsafe_function wake_ = nullptr;
   std::atomic<bool> wakePending_{false};
 };

@@ -6,6 +6,7 @@
 #include "call_options.h"
 #include "env_jobs.h"
 #include "jobs.h"
+#include "module_pin.h"
 #include "options.h"
 
 #ifdef TESSALY_SIM
@@ -76,6 +77,9 @@ NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env,
                                                       napi_value exports) {
   Napi::Env napiEnv(env);
   Napi::Object target(env, exports);
+  // Threads of ours (the teardown watch, the pool's dialog jobs) may still
+  // run in the module when an environment that loaded it goes.
+  PinModule();
   Register(napiEnv, target, "pickFile", PickFile);
   Register(napiEnv, target, "pickFiles", PickFiles);
   Register(napiEnv, target, "pickDirectory", PickDirectory);

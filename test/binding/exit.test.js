@@ -50,6 +50,23 @@ async function runToExit(end, exitCode, settings = {}) {
   }
 }
 
+// Every dialog was closed and released on its own thread, its close hook and
+// retry timer gone and its close message taken, and COM ended there, before
+// the process went.
+function assertClosedBeforeExit(audit, what) {
+  assert.ok(audit, `${what}: no audit written`);
+  assert.equal(audit.liveObjects, 0, what);
+  assert.equal(audit.coTaskMemBlocks, 0, what);
+  assert.equal(audit.hooks, 0, `${what}: hooks left installed`);
+  assert.equal(audit.timers, 0, `${what}: timers left running`);
+  assert.equal(audit.postedMessages, 0, `${what}: messages left queued`);
+  assert.deepEqual(audit.violations, [], what);
+  for (const apartment of audit.apartments) {
+    assert.equal(apartment.starts, apartment.ends,
+      `${what}: COM on thread ${apartment.thread}`);
+  }
+}
+
 test('exiting with dialogs open closes them and ends with the exit code',
   async () => {
     const ENDINGS = [
@@ -78,19 +95,28 @@ test('exiting with dialogs open closes them and ends with the exit code',
       if (end === 'throw') {
         assert.match(stderr, /uncaught, with dialogs open/, what);
       }
-      // Every dialog was closed and released on its own thread, its close
-      // hook and retry timer gone and its close message taken, and COM
-      // ended there, before the process went.
-      assert.ok(audit, `${what}: no audit written`);
-      assert.equal(audit.liveObjects, 0, what);
-      assert.equal(audit.coTaskMemBlocks, 0, what);
-      assert.equal(audit.hooks, 0, `${what}: hooks left installed`);
-      assert.equal(audit.timers, 0, `${what}: timers left running`);
-      assert.equal(audit.postedMessages, 0, `${what}: messages left queued`);
-      assert.deepEqual(audit.violations, [], what);
-      for (const apartment of audit.apartments) {
-        assert.equal(apartment.starts, apartment.ends,
-          `${what}: COM on thread ${apartment.thread}`);
-      }
+      assertClosedBeforeExit(audit, what);
     }
   });
+
+test('the module\'s exit listener runs before the program\'s own, and ' +
+  'without prependListener still runs', async () => {
+  const CASES = [
+    // Added earlier and throwing: it would keep a listener after it from
+    // running.
+    { settings: { EARLIER_EXIT_LISTENER: 'throw' },
+      stderr: /an earlier exit listener throws/ },
+    // A runtime without prependListener: the listener is added with on().
+    { settings: { WITHOUT_PREPEND_LISTENER: '1' } },
+  ];
+  for (const { settings, stderr: expectedStderr } of CASES) {
+    const what = JSON.stringify(settings);
+    const { code, signal, lines, audit, stderr } =
+      await runToExit('exit', 7, settings);
+    assert.equal(signal, null, `${what}: ${stderr}`);
+    assert.equal(code, 7, `${what}: ${stderr}`);
+    if (expectedStderr) assert.match(stderr, expectedStderr, what);
+    assert.equal(lines[0].showing.length, POOL_SIZE, what);
+    assertClosedBeforeExit(audit, what);
+  }
+});

@@ -23,7 +23,8 @@ const SCENARIO_GUARD_MS = 5 * HANG_GUARD_MS;
 
 // Starts scenario-runner.js in the session on `scenarios` (see the runner),
 // with its files in `dir` named after `name`, in `exe` (node.exe, or a copy
-// of it under another name). Returns:
+// of it under another name); with `workerOnly`, only its Workers load the
+// module. Returns:
 //   outcomes   the followed outcomes file (scripts/wine/outcomes.js)
 //   done       the run's end, as session.spawnWine gives it
 //   ended      a signal that aborts once node.exe has ended: no window of
@@ -32,7 +33,8 @@ const SCENARIO_GUARD_MS = 5 * HANG_GUARD_MS;
 //   giveUp()   has node.exe end itself at once, dialogs and all
 //   kill()     kills node.exe, for one that no longer runs script (say, one
 //              hanging in its exit)
-function startRun(session, dir, name, scenarios, { exe = NODE_EXE } = {}) {
+function startRun(session, dir, name, scenarios,
+  { exe = NODE_EXE, workerOnly = false } = {}) {
   const file = (suffix) => path.join(dir, `${name}${suffix}`);
   const commandFile = file('.commands');
   const abortFile = file('.abort');
@@ -42,6 +44,7 @@ function startRun(session, dir, name, scenarios, { exe = NODE_EXE } = {}) {
     abortFile: toWindowsPath(abortFile),
     commandFile: toWindowsPath(commandFile),
     watchdogMs: SCENARIO_GUARD_MS,
+    workerOnly,
     scenarios,
   }));
   const run = session.spawnWine(exe, [toWindowsPath(RUNNER),

@@ -5,11 +5,12 @@
 //   node.exe scenario-runner.js SCENARIOS.json OUTCOMES.jsonl
 //
 // SCENARIOS.json: { module, watchdogMs, abortFile, commandFile?,
-// scenarios: [{ id, calls, tickLines?, awaitRelease? }] }. Each scenario
-// makes its calls (all in the same tick; scenario-call.js says how a call is
-// described, options included; a call with `worker: true` is made in a
-// Worker of its own), then waits for all of them to settle before the next
-// scenario starts. Every event is appended to OUTCOMES.jsonl as one JSON
+// workerOnly?, scenarios: [{ id, calls, tickLines?, awaitRelease? }] }.
+// Each scenario makes its calls (all in the same tick; scenario-call.js says
+// how a call is described, options included; a call with `worker: true` is
+// made in a Worker of its own), then waits for all of them to settle, and
+// for their Workers to end, before the next scenario starts. With
+// workerOnly the main thread never loads the module: only Workers do. Every event is appended to OUTCOMES.jsonl as one JSON
 // line: { id, event: 'started' }, then one { id, call, value } /
 // { id, call, error } / { id, call, thrown } per call (a Worker's call that
 // ends with its Worker: { id, call, workerExit }), then
@@ -151,8 +152,8 @@ function settle(id, call, promise, describe) {
     (error) => record({ id, call, error: describe(error) }));
 }
 
-// A call made in a Worker of its own; settles when the Worker posts the
-// outcome, or when it ends first.
+// A call made in a Worker of its own. Its outcome is what the Worker posts,
+// or how it ends when it ends first; settles once the Worker has ended.
 function callInWorker(id, index, spec) {
   const worker = new Worker(path.join(__dirname, 'scenario-worker.js'),
     { workerData: { module: plan.module, spec } });
@@ -163,12 +164,14 @@ function callInWorker(id, index, spec) {
       if (known) return;
       known = true;
       record({ id, call: index, ...entry });
-      resolve();
     };
     worker.on('message', (message) => outcome(message));
     worker.on('error', (error) => outcome({ thrown: { name: error.name,
       message: error.message } }));
-    worker.on('exit', (code) => outcome({ workerExit: code }));
+    worker.on('exit', (code) => {
+      outcome({ workerExit: code });
+      resolve();
+    });
   });
   return { settled, handle: { terminate: () => worker.terminate() } };
 }
@@ -215,14 +218,14 @@ async function runScenario(tessaly, scenario) {
 }
 
 async function main() {
-  let tessaly;
+  let tessaly = null;
   try {
-    tessaly = require(plan.module);
+    if (!plan.workerOnly) tessaly = require(plan.module);
   } catch (error) {
     record({ event: 'load-failed', message: error.message });
     throw error;
   }
-  record({ event: 'loaded', exports: Object.keys(tessaly),
+  record({ event: 'loaded', exports: tessaly && Object.keys(tessaly),
     execPath: process.execPath });
   for (const scenario of plan.scenarios) {
     await runScenario(tessaly, scenario);
