@@ -93,10 +93,11 @@ void EnvJobs::Install(Napi::Env env) {
   bool listening = ListenForExit(env, listener);
   if (env.IsExceptionPending()) return;
 
-  // The main thread's dialogs are closed by the 'exit' listener: it is never
-  // woken for them. A Worker's end gives no event, so it is watched, as is an
-  // environment without the listener and one that cannot be told apart.
-  if (listening && IsMainThread(env)) return;
+  // The main thread's dialogs are closed by the 'exit' listener: the watch
+  // never wakes it for them. A Worker's end gives no event, so it is
+  // watched, as is an environment without the listener and one that cannot
+  // be told apart.
+  jobs->watched_ = !(listening && IsMainThread(env));
   // Unreferenced: the wake-ups never keep the environment alive.
   napi_value name = Napi::String::New(env, "tessaly teardown watch");
   if (!RaiseIfFailed(env, napi_create_threadsafe_function(
@@ -128,7 +129,9 @@ bool EnvJobs::CanRunScript() const {
 uint64_t EnvJobs::Add(LiveJob* job) {
   uint64_t id = nextId_++;
   jobs_[id] = job;
-  if (jobs_.size() == 1 && wake_ != nullptr) TeardownWatch::Watch(this);
+  if (jobs_.size() == 1 && watched_ && wake_ != nullptr) {
+    TeardownWatch::Watch(this);
+  }
   return id;
 }
 

@@ -89,9 +89,13 @@ class EnvJobs {
   // A plain object of ours: reading a property of it fails only when the
   // runtime no longer lets this environment run script.
   Napi::ObjectReference probe_;
-  // Lets the teardown watch wake this environment's thread; null in an
-  // environment that is not watched.
+  // Wakes this environment's thread: for the teardown watch, and for the
+  // retry of a failed stop. Null only if it could not be made.
   napi_threadsafe_function wake_ = nullptr;
+  // Whether the teardown watch wakes it while it has jobs: a Worker's, or
+  // one that has no 'exit' listener of ours or cannot be told from a
+  // Worker's.
+  bool watched_ = false;
   std::atomic<bool> wakePending_{false};
 };
 
