@@ -1,4 +1,4 @@
-// Child processes of the Linux providers: started with posix_spawn from an
+// Child processes of the Linux providers: started with fork and exec from an
 // argv array, read through a pipe, killed and reaped by their owner.
 
 #include "pkr_linux_child.h"
@@ -8,9 +8,9 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -120,6 +120,43 @@ ssize_t WriteWithoutSigpipe(int fd, const char* bytes, size_t length) {
   return written;
 }
 
+// Makes `fd` the child's descriptor `target`, open across exec.
+bool MoveTo(int fd, int target) {
+  if (fd == target) return fcntl(fd, F_SETFD, 0) == 0;
+  return dup2(fd, target) == target;
+}
+
+// The child's side of Start, between fork and exec. It dies with the
+// thread that started it (a parent that is killed takes its dialogs with
+// it), starts with no signal blocked and none ignored, and reports exec's
+// errno through `execFd` when exec fails.
+[[noreturn]] void RunChild(const ChildSpec& spec, char** env, pid_t parent,
+                           int inputFd, int outputFd, int nullFd, int execFd) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The parent died before the line above: nobody waits for this child.
+  if (getppid() != parent) _exit(127);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    sigaction(signal, &action, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Every other descriptor of ours closes on exec.
+  if (!MoveTo(spec.inputPipe ? inputFd : nullFd, 0) || !MoveTo(outputFd, 1) ||
+      !MoveTo(nullFd, 2)) {
+    int error = errno;
+    (void)!write(execFd, &error, sizeof error);
+    _exit(127);
+  }
+  execve(spec.path, const_cast<char* const*>(spec.argv), env);
+  int error = errno;
+  (void)!write(execFd, &error, sizeof error);
+  _exit(127);
+}
+
 }  // namespace
 
 ChildProcess::~ChildProcess() {
@@ -134,76 +171,59 @@ void ChildProcess::ClosePipes() {
 }
 
 int ChildProcess::Start(const ChildSpec& spec) {
+  // Everything the child needs is made before the fork: after it, the child
+  // of a threaded process may only make calls that are safe in a signal
+  // handler.
+  char** env = ChildEnvironment(spec.setEnv);
+  if (env == nullptr) return ENOMEM;
   int outputPipe[2] = {-1, -1};
   int inputPipe[2] = {-1, -1};
-  if (pipe2(outputPipe, O_CLOEXEC) != 0) return errno;
-  if (spec.inputPipe && pipe2(inputPipe, O_CLOEXEC) != 0) {
-    int error = errno;
-    CloseFd(&outputPipe[0]);
-    CloseFd(&outputPipe[1]);
-    return error;
+  int execPipe[2] = {-1, -1};  // carries exec's errno; closed by exec
+  int error = 0;
+  if (pipe2(outputPipe, O_CLOEXEC) != 0 ||
+      (spec.inputPipe && pipe2(inputPipe, O_CLOEXEC) != 0) ||
+      pipe2(execPipe, O_CLOEXEC) != 0) {
+    error = errno;
   }
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  int error = posix_spawn_file_actions_init(&actions);
+  int nullFd = -1;
   if (error == 0) {
-    error = posix_spawnattr_init(&attributes);
-    if (error != 0) posix_spawn_file_actions_destroy(&actions);
+    nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nullFd < 0) error = errno;
   }
-  char** env = nullptr;
+  pid_t parent = getpid();
   if (error == 0) {
-    // dup2 leaves the child's copies without close-on-exec; every other
-    // descriptor of ours is closed on exec.
-    if (spec.inputPipe) {
-      error = posix_spawn_file_actions_adddup2(&actions, inputPipe[0], 0);
-    } else {
-      error = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null",
-                                               O_RDONLY, 0);
+    pid_ = fork();
+    if (pid_ < 0) {
+      error = errno;
+    } else if (pid_ == 0) {
+      RunChild(spec, env, parent, inputPipe[0], outputPipe[1], nullFd,
+               execPipe[1]);
     }
-    if (error == 0) {
-      error = posix_spawn_file_actions_adddup2(&actions, outputPipe[1], 1);
-    }
-    if (error == 0) {
-      error = posix_spawn_file_actions_addopen(&actions, 2, "/dev/null",
-                                               O_WRONLY, 0);
-    }
-    // The child starts with no signal blocked and every handler at its
-    // default, whatever the host has set up (node ignores SIGPIPE).
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    if (error == 0) error = posix_spawnattr_setsigmask(&attributes, &none);
-    if (error == 0) error = posix_spawnattr_setsigdefault(&attributes, &all);
-    if (error == 0) {
-      error = posix_spawnattr_setflags(
-          &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    }
-    if (error == 0) {
-      env = ChildEnvironment(spec.setEnv);
-      if (env == nullptr) error = ENOMEM;
-    }
-    if (error == 0) {
-      error = posix_spawn(&pid_, spec.path, &actions, &attributes,
-                          const_cast<char* const*>(spec.argv), env);
-      if (error != 0) pid_ = -1;
-    }
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
   }
-  if (env != nullptr) PKRi_Free(env);
-
+  PKRi_Free(env);
+  CloseFd(&nullFd);
   CloseFd(&outputPipe[1]);
   CloseFd(&inputPipe[0]);
+  CloseFd(&execPipe[1]);
   input_ = inputPipe[1];
   output_fd_ = outputPipe[0];
+  if (error == 0) {
+    // Nothing to read: exec succeeded. Otherwise its errno.
+    int execError = 0;
+    ssize_t got;
+    while ((got = read(execPipe[0], &execError, sizeof execError)) < 0 &&
+           errno == EINTR) {
+    }
+    if (got == static_cast<ssize_t>(sizeof execError)) error = execError;
+  }
+  CloseFd(&execPipe[0]);
   if (error == 0 && (!SetNonBlocking(output_fd_) ||
                      (input_ >= 0 && !SetNonBlocking(input_)))) {
     error = errno != 0 ? errno : EIO;
   }
   if (error != 0) {
     if (pid_ > 0) Finish(true);
+    pid_ = -1;
     ClosePipes();
     return error;
   }

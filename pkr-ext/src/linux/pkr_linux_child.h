@@ -3,11 +3,13 @@
 // shell, with a pipe for its standard output and /dev/null for its standard
 // error (a tool's warnings are no business of the host's terminal). Its
 // standard input is /dev/null, or a pipe that carries a request and then
-// stays open: a program of ours ends when it reads the end of its input, so
-// it ends with its parent, also when the parent is killed.
+// stays open: a program of ours also ends when it reads the end of its
+// input.
 //
 // A child never outlives its run: the run's owner kills what is still
-// running and reaps it before it returns.
+// running and reaps it before it returns, and the kernel kills it when the
+// thread that started it ends (PR_SET_PDEATHSIG), so a host that is killed
+// takes its dialogs with it.
 #ifndef PKR_LINUX_CHILD_H_
 #define PKR_LINUX_CHILD_H_
 
