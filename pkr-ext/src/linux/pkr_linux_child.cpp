@@ -20,6 +20,12 @@
 
 extern char** environ;
 
+#if defined(__linux__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+// pthread_sigmask moved into the C library in 2.32 under a new version; its
+// first one is the same function (see pkr_portal_glibc.h).
+__asm__(".symver pthread_sigmask,pthread_sigmask@GLIBC_2.2.5");
+#endif
+
 namespace msg = pkr_linux_messages;
 
 namespace {

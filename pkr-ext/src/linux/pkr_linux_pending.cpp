@@ -5,11 +5,3 @@ ProviderOutcome PKRi_RunGtkChooser(const LinuxDialog&, DialogCloser,
                                    PathSetHandle*) {
   return ProviderUnable("not built yet");
 }
-ProviderOutcome PKRi_RunZenity(const LinuxDialog&, DialogCloser,
-                               PathSetHandle*) {
-  return ProviderUnable("not built yet");
-}
-ProviderOutcome PKRi_RunKdialog(const LinuxDialog&, DialogCloser,
-                                PathSetHandle*) {
-  return ProviderUnable("not built yet");
-}
