@@ -110,6 +110,8 @@ DialogResult PKRi_ReadZenityAnswer(const char* output, size_t length,
   for (;;) {
     // A path is at least its leading '/'.
     const char* cut = SeparatorAt(at + 1, end);
+    // No canonical path starts with "//".
+    if (cut - at >= 2 && at[1] == '/') return PKRi_Fail(msg::kZenityUnreadable);
     DialogResult added = paths.Add(at, static_cast<size_t>(cut - at), kZenity);
     if (added != Chosen) return added;
     if (cut == end) break;
