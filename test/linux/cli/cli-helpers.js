@@ -9,6 +9,7 @@ const path = require('node:path');
 const { spawn } = require('node:child_process');
 const { ROOT, MODULE_PATH } = require('../helpers');
 const { guarded, GUARD_MS } = require('../../../scripts/guard');
+const { GtkUser } = require('../../../scripts/portal/gtk-user');
 
 // Under the sanitizers node is started with their runtimes preloaded; the
 // tools the module starts must run without them (a leak report at their
@@ -205,7 +206,62 @@ async function withEnv(entries, body) {
   }
 }
 
+// The session's desktop as this process's dialogs see it, with zenity the
+// one provider: its display, its bus (with nothing on it: no portal), and a
+// home and runtime folder of its own, so that GTK keeps its settings and
+// recent files there. Returns what puts the environment back.
+const DESKTOP_KEYS = ['DISPLAY', 'DBUS_SESSION_BUS_ADDRESS', 'XDG_RUNTIME_DIR',
+  'HOME', 'XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'GDK_BACKEND',
+  'NO_AT_BRIDGE', 'GTK_A11Y', 'XDG_CURRENT_DESKTOP', 'WAYLAND_DISPLAY'];
+function useZenityDesktop(session) {
+  const saved = {};
+  for (const key of [...DESKTOP_KEYS, 'TESSALY_LINUX_DIALOG']) {
+    saved[key] = process.env[key];
+  }
+  for (const key of DESKTOP_KEYS) {
+    if (session.env[key] === undefined) delete process.env[key];
+    else process.env[key] = session.env[key];
+  }
+  process.env.TESSALY_LINUX_DIALOG = 'zenity';
+  return () => {
+    for (const [key, value] of Object.entries(saved)) {
+      if (value === undefined) delete process.env[key];
+      else process.env[key] = value;
+    }
+  };
+}
+
+// A user in front of zenity's GTK file chooser: as in front of the portal's,
+// but the question before replacing a file is a window of zenity's.
+class ZenityUser extends GtkUser {
+  async waitForQuestion(dialogId, { timeoutMs = GUARD_MS } = {}) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      let out = '';
+      try {
+        out = await this.xdo.xdotool('search', '--onlyvisible', '--class',
+          'zenity');
+      } catch {}  // Nothing found yet.
+      const other = out.split('\n').filter((id) => id && id !== dialogId);
+      if (other.length > 0) {
+        await this.xdo.sync(other[0]);
+        return other[0];
+      }
+      if (Date.now() > deadline) {
+        throw new Error(`no question shown within ${timeoutMs} ms`);
+      }
+      await sleep(100);
+    }
+  }
+
+  // Selects every entry of the folder shown and accepts.
+  async chooseAll(id) {
+    await this._keys(id, 'ctrl+a');
+    await this._acceptUntilGone(id);
+  }
+}
+
 module.exports = {
   StandIn, until, reaped, zenityProcesses, runCalls, withEnv, MODULE_PATH,
-  PRELOAD,
+  PRELOAD, useZenityDesktop, ZenityUser,
 };
