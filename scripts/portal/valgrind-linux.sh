@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the portal backend's unit tests, the closer probe's test, the Linux
 # module's tests against the stand-in portal and the tests of the zenity and
-# kdialog providers once under valgrind's memcheck. Only our own processes are checked: the bus and the stand-in
-# portal they start run as they are. Any invalid access, use of
-# uninitialised memory or definite leak fails the run.
+# kdialog providers once under valgrind's memcheck. Only our own processes
+# are checked: the bus, the stand-in portal and the dialog tools they start
+# run as they are. Any invalid access, use of uninitialised memory or
+# definite leak fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
