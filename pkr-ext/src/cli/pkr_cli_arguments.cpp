@@ -36,10 +36,9 @@ bool AddOwner(CliArguments* args, uint32_t window) {
 // The folder's bytes, then '/' unless it ends with one.
 bool AppendFolder(PortalText* text, const char* folder) {
   size_t length = strlen(folder);
-  return PKRi_TextAppend(text, folder, length) &&
-         (length > 0 && folder[length - 1] == '/'
-              ? true
-              : PKRi_TextAppendChar(text, '/'));
+  if (!PKRi_TextAppend(text, folder, length)) return false;
+  bool endsWithSlash = length > 0 && folder[length - 1] == '/';
+  return endsWithSlash || PKRi_TextAppendChar(text, '/');
 }
 
 // A filter's name, each '|' shown by its stand-in; with `oneLine`, each

@@ -29,6 +29,7 @@ namespace {
 
 constexpr int kCancelCode = 70;
 constexpr int kEscapeCode = 71;
+// The two codes above, as zenity reads them.
 const char* const kEnvironment[] = {"ZENITY_CANCEL=70", "ZENITY_ESC=71",
                                     nullptr};
 
