@@ -15,8 +15,20 @@ add_library(pkr STATIC
   pkr-ext/src/pkr_portal_response.cpp
   pkr-ext/src/pkr_portal_settings.cpp
   pkr-ext/src/pkr_portal_text.cpp
-  pkr-ext/src/pkr_portal_uri.cpp)
-target_include_directories(pkr PUBLIC pkr-ext/src)
+  pkr-ext/src/pkr_portal_uri.cpp
+  pkr-ext/src/pkr_portal_provider.cpp
+  pkr-ext/src/pkr_utf8.cpp
+  pkr-ext/src/linux/pkr_linux_chain.cpp
+  pkr-ext/src/linux/pkr_linux_child.cpp
+  pkr-ext/src/linux/pkr_linux_paths.cpp
+  pkr-ext/src/linux/pkr_linux_pending.cpp
+  pkr-ext/src/cli/pkr_cli_answer.cpp
+  pkr-ext/src/cli/pkr_cli_arguments.cpp
+  pkr-ext/src/cli/pkr_cli_kdialog.cpp
+  pkr-ext/src/cli/pkr_cli_run.cpp
+  pkr-ext/src/cli/pkr_cli_zenity.cpp)
+target_include_directories(pkr PUBLIC pkr-ext/src pkr-ext/src/linux
+                           pkr-ext/src/cli)
 target_include_directories(pkr SYSTEM PUBLIC ${DBUS_INCLUDE_DIRS})
 target_compile_options(pkr PRIVATE ${TESSALY_WARNINGS})
 find_package(Threads REQUIRED)

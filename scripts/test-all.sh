@@ -53,5 +53,9 @@ scripts/portal/valgrind-linux.sh
 step "linux portal: the Linux module against the real desktop portal on Xvfb"
 npm run -s test:linux:portal
 
+step "linux cli: the zenity and kdialog providers against recording stand-ins and the real zenity on Xvfb (plain, then ASan/UBSan)"
+npm run -s test:linux:cli
+npm run -s test:linux:cli:asan
+
 step "package: npm pack, installed and loaded as a user would"
 node --test --test-concurrency=1 test/package/

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "pkr.h"
+#include "pkr_linux_dialog.h"
 #include "pkr_portal_internal.h"
 #include "pkr_portal_messages.h"
 
@@ -22,7 +23,7 @@ DialogResult ShowDialog(PortalDialog* dialog, const char* defaultPath,
                         PathSetHandle* outPaths) {
   char* folder = PKRi_ResolveDefaultFolder(defaultPath);
   dialog->folder = folder;
-  DialogResult result = PKRi_RunPortalDialog(dialog, outPaths);
+  DialogResult result = PKRi_RunDialog(*dialog, outPaths);
   if (folder != nullptr) PKRi_Free(folder);
   return result;
 }
@@ -35,6 +36,7 @@ PortalDialog OpenDialog(const OpenFileOptions& options, bool multiple) {
   dialog.filterCount = options.filterCount;
   dialog.title = options.title;
   dialog.acceptLabel = options.acceptLabel;
+  dialog.cancelLabel = options.cancelLabel;
   dialog.parentWindow = options.parentWindow;
   return dialog;
 }
@@ -46,6 +48,7 @@ PortalDialog FolderDialog(const FolderOptions& options, bool multiple) {
   dialog.directory = true;
   dialog.title = options.title;
   dialog.acceptLabel = options.acceptLabel;
+  dialog.cancelLabel = options.cancelLabel;
   dialog.parentWindow = options.parentWindow;
   return dialog;
 }
@@ -152,6 +155,7 @@ DialogResult PKR_ShowSaveFile(char** outPath, const SaveFileOptions* options) {
   dialog.name = options->defaultName;
   dialog.title = options->title;
   dialog.acceptLabel = options->acceptLabel;
+  dialog.cancelLabel = options->cancelLabel;
   dialog.parentWindow = options->parentWindow;
   return ShowSingle(&dialog, options->defaultPath, outPath);
 }

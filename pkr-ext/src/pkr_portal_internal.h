@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "pkr.h"
+#include "pkr_linux_dialog.h"
 
 // Errors and memory. PKRi_Malloc records kOutOfMemory when it fails.
 void PKRi_SetError(const char* message);
@@ -98,21 +99,8 @@ void PKRi_FreePathList(PathSetHandle* list);
 
 // --- One portal dialog ----------------------------------------------------
 
-enum PortalMethod { kOpenFile, kSaveFile };
-
-// What one dialog asks of the portal; every text is absent or UTF-8.
-struct PortalDialog {
-  PortalMethod method;
-  bool multiple;
-  bool directory;
-  const FilterItem* filterList;
-  uint32_t filterCount;
-  const char* folder;  // resolved (PKRi_ResolveDefaultFolder) or null
-  const char* name;    // the save dialog's preset name
-  const char* title;
-  const char* acceptLabel;
-  WindowHandle parentWindow;
-};
+// What one dialog asks of the portal.
+using PortalDialog = LinuxDialog;
 
 // Shows one dialog through the portal and waits for its end. On Chosen,
 // *outPaths holds the chosen paths (the list is the caller's to free); on

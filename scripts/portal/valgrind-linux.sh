@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs the portal backend's unit tests, the closer probe's test and the
-# Linux module's tests against the stand-in portal once under valgrind's
-# memcheck. Only our own processes are checked: the bus and the stand-in
-# portal they start run as they are. Any invalid access, use of
-# uninitialised memory or definite leak fails the run.
+# Runs the portal backend's unit tests, the closer probe's test, the Linux
+# module's tests against the stand-in portal and the tests of the zenity and
+# kdialog providers once under valgrind's memcheck. Only our own processes
+# are checked: the bus, the stand-in portal and the dialog tools they start
+# run as they are. Any invalid access, use of uninitialised memory or
+# definite leak fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -32,6 +33,13 @@ for file in test/linux/fake/*.test.js; do
   # A test file run directly is its own runner, in one process.
   "${valgrind[@]}" "${teardown[@]}" node "$file" \
     | grep -E '^# (tests|pass|fail)' | tr '\n' ' '
+  echo
+done
+# The zenity and kdialog providers: their stand-in runs, and the real
+# zenity's lifecycle (the tools themselves run as they are).
+for file in test/linux/cli/stand-in.test.js test/linux/cli/lifecycle.test.js; do
+  echo "== valgrind: $file"
+  "${valgrind[@]}" node "$file" | grep -E '^# (tests|pass|fail)' | tr '\n' ' '
   echo
 done
 echo "valgrind: no errors"

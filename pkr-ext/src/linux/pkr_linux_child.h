@@ -1,0 +1,102 @@
+// Programs that a Linux provider runs as child processes: our GTK chooser,
+// zenity and kdialog. Each is started from an argv array, never through a
+// shell, with a pipe for its standard output and /dev/null for its standard
+// error (a tool's warnings are no business of the host's terminal). Its
+// standard input is /dev/null, or a pipe that carries a request and then
+// stays open: a program of ours also ends when it reads the end of its
+// input.
+//
+// A child never outlives its run: the run's owner kills what is still
+// running and reaps it before it returns, and the kernel kills it when the
+// thread that started it ends (PR_SET_PDEATHSIG), so a host that is killed
+// takes its dialogs with it.
+#ifndef PKR_LINUX_CHILD_H_
+#define PKR_LINUX_CHILD_H_
+
+#include <stddef.h>
+#include <sys/types.h>
+
+#include "pkr.h"
+#include "pkr_portal_internal.h"
+
+struct ChildSpec {
+  // The executable: an absolute path, run as it is.
+  const char* path;
+  // Null-terminated; argv[0] is the name the program sees.
+  const char* const* argv;
+  // Null-terminated "NAME=VALUE" entries that are added to this process's
+  // environment for the child, replacing a variable of the same name; null
+  // for the environment as it is.
+  const char* const* setEnv;
+  // True: standard input is a pipe that first carries `input`
+  // (`inputLength` bytes) and is closed only when the child is finished.
+  bool inputPipe;
+  const char* input;
+  size_t inputLength;
+};
+
+// How a wait for a child's output ended.
+enum ChildWaitEnd {
+  kChildHasEnough,   // the caller's test found what it waited for
+  kChildOutputDone,  // the child closed its output
+  kChildClosed,      // the dialog's closer was closed
+  kChildTimedOut,    // the wait's time ran out
+  kChildTooMuch,     // the output passed kChildOutputLimit
+  kChildWaitFailed,  // polling or reading failed (recorded)
+};
+
+// More output than any answer of a dialog holds.
+inline constexpr size_t kChildOutputLimit = 64u * 1024 * 1024;
+
+// Tells whether `output` holds what the wait is for.
+using ChildOutputTest = bool (*)(const PortalText& output, void* context);
+
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  // Kills and reaps a child still running, and closes the pipes.
+  ~ChildProcess();
+
+  // Starts the child. 0 on success; otherwise the errno value that says why
+  // it could not start (ENOENT: no such file, EACCES: not executable,
+  // ENOEXEC: not a program, ENOMEM: out of memory), with nothing left
+  // running or open.
+  int Start(const ChildSpec& spec);
+
+  // Reads the child's output into output(), and writes what is left of its
+  // request, until `enough` (may be null) finds what it needs, the child
+  // closes its output, the closer (may be null) is closed, or `timeoutMs`
+  // have passed (-1: no limit).
+  ChildWaitEnd Wait(DialogCloser closer, int timeoutMs, ChildOutputTest enough,
+                    void* context);
+
+  // Ends the child and reaps it; its wait status (as waitpid gives it). A
+  // child that has closed its output is given a moment to exit by itself
+  // when `kill` is false, so that its exit code is its own; one that is
+  // still running after that, or when `kill` is true, is killed.
+  int Finish(bool kill);
+
+  const PortalText& output() const { return output_; }
+
+ private:
+  void ClosePipes();
+
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_fd_ = -1;
+  const char* pending_ = nullptr;  // the part of the request not yet written
+  size_t pendingLength_ = 0;
+  PortalText output_{};
+};
+
+// The executable file `name` on $PATH, as a PKRi_Malloc block; null when
+// there is none (nothing recorded) or when out of memory (recorded).
+char* PKRi_FindOnPath(const char* name);
+
+// True when the process has a display a desktop program can open: $DISPLAY
+// (X11) or $WAYLAND_DISPLAY is set.
+bool PKRi_HasDisplay();
+
+#endif  // PKR_LINUX_CHILD_H_

@@ -1,0 +1,28 @@
+// The messages of the Linux module's own pieces: the chain of dialog
+// providers and the child processes that some of them run. As in every
+// message table of the backend, the texts are constants that live as long
+// as the module.
+#ifndef PKR_LINUX_MESSAGES_H_
+#define PKR_LINUX_MESSAGES_H_
+
+#define PKRI_LINUX_MESSAGE_TABLE(X)                                   \
+  X(kBadDialogVariable,                                               \
+    "TESSALY_LINUX_DIALOG must list portal, gtk, zenity or kdialog, " \
+    "separated by commas.")                                           \
+  X(kNoDialog, "No file dialog could be shown.")                      \
+  X(kChildWaitFailed, "Waiting for the dialog program failed.")
+
+namespace pkr_linux_messages {
+
+#define PKRI_DEFINE_MESSAGE(id, text) inline constexpr char id[] = text;
+PKRI_LINUX_MESSAGE_TABLE(PKRI_DEFINE_MESSAGE)
+#undef PKRI_DEFINE_MESSAGE
+
+#define PKRI_LIST_MESSAGE(id, text) id,
+inline constexpr const char* kAll[] = {
+    PKRI_LINUX_MESSAGE_TABLE(PKRI_LIST_MESSAGE)};
+#undef PKRI_LIST_MESSAGE
+
+}  // namespace pkr_linux_messages
+
+#endif  // PKR_LINUX_MESSAGES_H_

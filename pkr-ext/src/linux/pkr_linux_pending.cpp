@@ -1,0 +1,7 @@
+// Providers still being written.
+#include "pkr_linux_dialog.h"
+
+ProviderOutcome PKRi_RunGtkChooser(const LinuxDialog&, DialogCloser,
+                                   PathSetHandle*) {
+  return ProviderUnable("not built yet");
+}

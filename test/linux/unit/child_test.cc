@@ -1,0 +1,207 @@
+// Child processes of the Linux providers: what they are given, what comes
+// back, and that none is left running or unreaped, whichever way a run ends.
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "pkr.h"
+#include "pkr_linux_child.h"
+
+namespace {
+
+std::string Output(const ChildProcess& child) {
+  const PortalText& text = child.output();
+  return text.data != nullptr ? std::string(text.data, text.length) : "";
+}
+
+// The child's pid as it reports it: the first line of its output.
+pid_t ReportedPid(const ChildProcess& child) {
+  return static_cast<pid_t>(atol(Output(child).c_str()));
+}
+
+bool Gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+bool HasNewline(const PortalText& output, void*) {
+  return output.data != nullptr && memchr(output.data, '\n', output.length);
+}
+
+int RunToEnd(ChildProcess* child) {
+  EXPECT_EQ(child->Wait(nullptr, -1, nullptr, nullptr), kChildOutputDone);
+  return child->Finish(false);
+}
+
+TEST(Child, RunsAnArgvWithoutAShellAndGivesItsOutputAndExitCode) {
+  // Each argument arrives as it is: nothing is split, expanded or quoted.
+  const char* argv[] = {"sh",      "-c",   "printf '%s|' \"$@\"; exit 3",
+                        "sh",      "a b",  "$HOME",
+                        "'\"*\"'", nullptr};
+  ChildSpec spec{"/bin/sh", argv, nullptr, false, nullptr, 0};
+  ChildProcess child;
+  ASSERT_EQ(child.Start(spec), 0);
+  int status = RunToEnd(&child);
+  EXPECT_EQ(Output(child), "a b|$HOME|'\"*\"'|");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+}
+
+TEST(Child, GetsTheEnvironmentWithTheGivenEntriesLaidOver) {
+  setenv("TESSALY_CHILD_KEPT", "kept", 1);
+  setenv("TESSALY_CHILD_REPLACED", "old", 1);
+  const char* argv[] = {"sh", "-c",
+                        "echo \"$TESSALY_CHILD_KEPT $TESSALY_CHILD_REPLACED "
+                        "$TESSALY_CHILD_ADDED\"",
+                        nullptr};
+  const char* setEnv[] = {"TESSALY_CHILD_REPLACED=new",
+                          "TESSALY_CHILD_ADDED=added", nullptr};
+  ChildSpec spec{"/bin/sh", argv, setEnv, false, nullptr, 0};
+  ChildProcess child;
+  ASSERT_EQ(child.Start(spec), 0);
+  RunToEnd(&child);
+  EXPECT_EQ(Output(child), "kept new added\n");
+  unsetenv("TESSALY_CHILD_KEPT");
+  unsetenv("TESSALY_CHILD_REPLACED");
+}
+
+TEST(Child, StartsWithNoSignalIgnoredOrBlockedAndStandardErrorDiscarded) {
+  // The host ignores SIGPIPE (node does) and blocks another signal on this
+  // thread; the child must see neither.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous;
+  sigaction(SIGPIPE, &ignore, &previous);
+  sigset_t blocked, old;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &blocked, &old);
+  const char* argv[] = {
+      "sh", "-c",
+      "grep -E '^Sig(Blk|Ign)' /proc/self/status | tr '\\n' ' '; echo x >&2",
+      nullptr};
+  ChildSpec spec{"/bin/sh", argv, nullptr, false, nullptr, 0};
+  ChildProcess child;
+  ASSERT_EQ(child.Start(spec), 0);
+  RunToEnd(&child);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  sigaction(SIGPIPE, &previous, nullptr);
+  EXPECT_EQ(Output(child),
+            "SigBlk:\t0000000000000000 SigIgn:\t0000000000000000 ");
+}
+
+TEST(Child, WritesItsRequestAndKeepsItsInputOpenUntilFinished) {
+  // More than a pipe holds, so that writing must wait for the child.
+  std::string request(1 << 20, 'r');
+  request += '\n';
+  const char* argv[] = {"sh", "-c",
+                        "head -c 1048577 >/dev/null; echo $$; cat; echo ended",
+                        nullptr};
+  ChildSpec spec{"/bin/sh", argv,           nullptr,
+                 true,      request.data(), request.size()};
+  ChildProcess child;
+  ASSERT_EQ(child.Start(spec), 0);
+  ASSERT_EQ(child.Wait(nullptr, -1, HasNewline, nullptr), kChildHasEnough);
+  pid_t pid = ReportedPid(child);
+  // Its input stays open: it is still reading.
+  EXPECT_FALSE(Gone(pid));
+  int status = child.Finish(true);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(Gone(pid));
+}
+
+TEST(Child, AClosedCloserOrATimeOutEndsTheWaitAndFinishKillsAndReaps) {
+  for (bool byCloser : {true, false}) {
+    DialogCloser closer = nullptr;
+    ASSERT_EQ(PKR_NewCloser(&closer), Chosen);
+    const char* argv[] = {"sh", "-c", "echo $$; exec sleep 600", nullptr};
+    ChildSpec spec{"/bin/sh", argv, nullptr, false, nullptr, 0};
+    ChildProcess child;
+    ASSERT_EQ(child.Start(spec), 0);
+    ASSERT_EQ(child.Wait(closer, -1, HasNewline, nullptr), kChildHasEnough);
+    if (byCloser) {
+      std::thread([closer] { PKR_CloseDialog(closer); }).join();
+      EXPECT_EQ(child.Wait(closer, -1, nullptr, nullptr), kChildClosed);
+    } else {
+      EXPECT_EQ(child.Wait(closer, 50, nullptr, nullptr), kChildTimedOut);
+    }
+    pid_t pid = ReportedPid(child);
+    child.Finish(false);  // still running: killed all the same
+    EXPECT_TRUE(Gone(pid)) << byCloser;
+    PKR_FreeCloser(closer);
+  }
+}
+
+TEST(Child, ADestroyedRunLeavesNothingRunning) {
+  pid_t pid;
+  {
+    const char* argv[] = {"sh", "-c", "echo $$; exec sleep 600", nullptr};
+    ChildSpec spec{"/bin/sh", argv, nullptr, false, nullptr, 0};
+    ChildProcess child;
+    ASSERT_EQ(child.Start(spec), 0);
+    ASSERT_EQ(child.Wait(nullptr, -1, HasNewline, nullptr), kChildHasEnough);
+    pid = ReportedPid(child);
+  }
+  EXPECT_TRUE(Gone(pid));
+}
+
+TEST(Child, DiesWithTheThreadThatStartedIt) {
+  // The kernel kills the child once its starter is gone; a killed host
+  // takes its dialogs with it the same way.
+  ChildProcess child;
+  std::thread([&child] {
+    const char* argv[] = {"sh", "-c", "echo $$; exec sleep 600", nullptr};
+    ChildSpec spec{"/bin/sh", argv, nullptr, false, nullptr, 0};
+    ASSERT_EQ(child.Start(spec), 0);
+    ASSERT_EQ(child.Wait(nullptr, -1, HasNewline, nullptr), kChildHasEnough);
+  }).join();
+  // Its output ends when it does; the limit only guards against a hang.
+  EXPECT_EQ(child.Wait(nullptr, 120000, nullptr, nullptr), kChildOutputDone);
+  int status = child.Finish(false);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+TEST(Child, SaysWhyAProgramCouldNotStart) {
+  char folder[] = "/tmp/tessaly-child-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string text = std::string(folder) + "/text";
+  FILE* file = fopen(text.c_str(), "w");
+  fputs("not a program", file);
+  fclose(file);
+  chmod(text.c_str(), 0755);
+  struct Case {
+    std::string path;
+    int error;
+  } cases[] = {{std::string(folder) + "/missing", ENOENT},
+               {folder, EACCES},
+               {text, ENOEXEC}};
+  for (const Case& c : cases) {
+    const char* argv[] = {"x", nullptr};
+    ChildSpec spec{c.path.c_str(), argv, nullptr, true, "x", 1};
+    ChildProcess child;
+    EXPECT_EQ(child.Start(spec), c.error) << c.path;
+  }
+  unlink(text.c_str());
+  rmdir(folder);
+}
+
+TEST(Child, FindsProgramsOnAbsolutePathEntriesOnly) {
+  const char* old = getenv("PATH");
+  std::string saved = old != nullptr ? old : "";
+  setenv("PATH", ":.:relative:/nonexistent:/bin", 1);
+  char* found = PKRi_FindOnPath("sh");
+  ASSERT_NE(found, nullptr);
+  EXPECT_STREQ(found, "/bin/sh");
+  PKRi_Free(found);
+  // A folder of that name is no program.
+  EXPECT_EQ(PKRi_FindOnPath("."), nullptr);
+  EXPECT_EQ(PKRi_FindOnPath("tessaly-no-such-program"), nullptr);
+  setenv("PATH", saved.c_str(), 1);
+}
+
+}  // namespace
