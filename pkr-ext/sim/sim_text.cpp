@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "pkr_utf8.h"
 #include "sim_state.h"
 
 namespace sim::detail {
@@ -46,50 +47,13 @@ std::u16string Utf8ToUtf16(const char* text, size_t length) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
   std::u16string out;
   out.reserve(length);
+  // Each ill-formed part becomes one U+FFFD, as the platform makes it.
   size_t i = 0;
   while (i < length) {
-    unsigned char lead = s[i];
-    if (lead < 0x80) {
-      out.push_back(lead);
-      ++i;
-      continue;
-    }
-    // The number of continuation bytes and the range allowed for the first
-    // of them exclude overlong forms, surrogates and values past U+10FFFF.
-    int need = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    char32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      need = 1;
-      cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      need = 2;
-      cp = lead & 0x0F;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      need = 3;
-      cp = lead & 0x07;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      AppendUtf16(&out, kReplacement);
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    bool complete = true;
-    for (int k = 0; k < need; ++k, ++j) {
-      unsigned char lo = k == 0 ? low : 0x80;
-      unsigned char hi = k == 0 ? high : 0xBF;
-      if (j >= length || s[j] < lo || s[j] > hi) {
-        complete = false;
-        break;
-      }
-      cp = (cp << 6) | (s[j] & 0x3F);
-    }
-    AppendUtf16(&out, complete ? cp : kReplacement);
-    i = j;
+    bool valid;
+    uint32_t codePoint;
+    i += PKRi_Utf8Unit(s + i, length - i, &valid, &codePoint);
+    AppendUtf16(&out, codePoint);
   }
   return out;
 }

@@ -1,7 +1,9 @@
 /*
- * pkr.h - a small flat interface over the Windows Shell's common item
- * dialogs: open one file, open several files, save a file, pick one folder,
- * pick several folders.
+ * pkr.h - a small flat interface over the system's file dialogs: open one
+ * file, open several files, save a file, pick one folder, pick several
+ * folders. Two implementations: the Windows Shell's common item dialogs
+ * (win/), and on Linux a chain of providers (linux/): the desktop portal
+ * (portal/), our own GTK chooser program (gtk/), zenity or kdialog (cli/).
  *
  * Threads: every call is synchronous and runs on the calling thread. On a
  * thread, PKR_Init comes first and PKR_Quit last; every dialog operation,

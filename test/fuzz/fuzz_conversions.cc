@@ -20,7 +20,7 @@
 
 #include "fuzz_report.h"
 #include "pkr.h"
-#include "pkr_internal.h"
+#include "pkr_win_internal.h"
 #include "sim_control.h"
 #include "utf_model.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "pkr.h"
-#include "pkr_internal.h"
-#include "pkr_messages.h"
+#include "pkr_win_internal.h"
+#include "pkr_win_messages.h"
 #include "sim_control.h"
 
 // How long a wait for another thread may take. It only guards against a

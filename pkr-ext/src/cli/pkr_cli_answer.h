@@ -7,7 +7,7 @@
 #include <stddef.h>
 
 #include "pkr.h"
-#include "pkr_portal_internal.h"
+#include "pkr_linux_internal.h"
 
 // zenity: the chosen paths joined by kZenitySeparator (which it is given
 // for one path too), then a newline. Exactly one path unless `multiple`.

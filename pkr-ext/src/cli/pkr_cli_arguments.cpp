@@ -6,18 +6,20 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "pkr_filters.h"
+
 namespace {
 
 // U+00A6 BROKEN BAR: shows like the '|' that both tools read as a
 // separator inside a filter's text.
 constexpr char kBarStandIn[] = "\xC2\xA6";
-constexpr char kAllFilesName[] = "All files";
+constexpr char kAllFilesName[] = PKRI_ALL_FILES_NAME;
 
 bool IsPresent(const char* text) { return text != nullptr && text[0] != '\0'; }
 
 // `option` followed by `text` made well-formed UTF-8, as one argument.
 bool AddOptionText(CliArguments* args, const char* option, const char* text) {
-  PortalText argument{};
+  LinuxText argument{};
   bool ok = PKRi_TextAppendString(&argument, option) &&
             PKRi_AppendWellFormedUtf8(&argument, text);
   if (!ok) {
@@ -34,7 +36,7 @@ bool AddOwner(CliArguments* args, uint32_t window) {
 }
 
 // The folder's bytes, then '/' unless it ends with one.
-bool AppendFolder(PortalText* text, const char* folder) {
+bool AppendFolder(LinuxText* text, const char* folder) {
   size_t length = strlen(folder);
   if (!PKRi_TextAppend(text, folder, length)) return false;
   bool endsWithSlash = length > 0 && folder[length - 1] == '/';
@@ -43,8 +45,8 @@ bool AppendFolder(PortalText* text, const char* folder) {
 
 // A filter's name, each '|' shown by its stand-in; with `oneLine`, each
 // line break a space too (kdialog also splits its filters at them).
-bool AppendFilterName(PortalText* text, const char* name, bool oneLine) {
-  PortalText wellFormed{};
+bool AppendFilterName(LinuxText* text, const char* name, bool oneLine) {
+  LinuxText wellFormed{};
   bool ok = PKRi_AppendWellFormedUtf8(&wellFormed, name);
   for (size_t i = 0; ok && i < wellFormed.length; ++i) {
     char c = wellFormed.data[i];
@@ -75,9 +77,9 @@ bool QtPatternByte(unsigned char c) {
 // matches any one character there: a space, which separates patterns for
 // both tools, and for kdialog (`qt`) whatever Qt's filter syntax refuses,
 // '|' included.
-bool AppendPattern(PortalText* text, const char* extension, size_t length,
+bool AppendPattern(LinuxText* text, const char* extension, size_t length,
                    bool qt) {
-  PortalText pattern{};
+  LinuxText pattern{};
   bool ok = PKRi_AppendExtensionPattern(&pattern, extension, length);
   for (size_t i = 0; ok && i < pattern.length; ++i) {
     unsigned char c = static_cast<unsigned char>(pattern.data[i]);
@@ -99,17 +101,15 @@ bool AppendPattern(PortalText* text, const char* extension, size_t length,
 }
 
 // The filter's patterns, separated by spaces.
-bool AppendPatterns(PortalText* text, const char* spec, bool qt) {
-  PortalText extensions{};
+bool AppendPatterns(LinuxText* text, const char* spec, bool qt) {
+  LinuxText extensions{};
   bool ok = PKRi_AppendWellFormedUtf8(&extensions, spec);
-  const char* next = extensions.data;
-  for (bool first = true; ok && next != nullptr; first = false) {
-    const char* comma = strchr(next, ',');
-    size_t length =
-        comma != nullptr ? static_cast<size_t>(comma - next) : strlen(next);
+  FilterSpecWalk<char> walk(ok ? extensions.data : nullptr);
+  const char* extension = nullptr;
+  size_t length = 0;
+  for (bool first = true; ok && walk.Next(&extension, &length); first = false) {
     ok = (first || PKRi_TextAppendChar(text, ' ')) &&
-         AppendPattern(text, next, length, qt);
-    next = comma != nullptr ? comma + 1 : nullptr;
+         AppendPattern(text, extension, length, qt);
   }
   PKRi_TextFree(&extensions);
   return ok;
@@ -120,7 +120,7 @@ bool AppendPatterns(PortalText* text, const char* spec, bool qt) {
 // --file-filter=NAME | PATTERN PATTERN: zenity takes the name up to the
 // first '|' and splits the rest at spaces.
 bool AddZenityFilter(CliArguments* args, const char* name, const char* spec) {
-  PortalText filter{};
+  LinuxText filter{};
   bool ok = PKRi_TextAppendString(&filter, "--file-filter=") &&
             AppendFilterName(&filter, name, false) &&
             PKRi_TextAppendString(&filter, " | ") &&
@@ -138,7 +138,7 @@ bool AddZenityFilter(CliArguments* args, const char* name, const char* spec) {
 bool AddZenityStart(CliArguments* args, const LinuxDialog& dialog) {
   bool name = dialog.method == kSaveFile && IsPresent(dialog.name);
   if (dialog.folder == nullptr && !name) return true;
-  PortalText start{};
+  LinuxText start{};
   bool ok = PKRi_TextAppendString(&start, "--filename=") &&
             (dialog.folder == nullptr || AppendFolder(&start, dialog.folder)) &&
             (!name || PKRi_AppendWellFormedUtf8(&start, dialog.name));
@@ -153,7 +153,7 @@ bool AddZenityStart(CliArguments* args, const LinuxDialog& dialog) {
 
 // NAME (PATTERN PATTERN)|...|All files (*): Qt's name filters, which kdialog
 // splits at '|' and line breaks.
-bool AppendKdialogFilters(PortalText* text, const LinuxDialog& dialog) {
+bool AppendKdialogFilters(LinuxText* text, const LinuxDialog& dialog) {
   bool ok = true;
   for (uint32_t i = 0; ok && i < dialog.filterCount; ++i) {
     ok = AppendFilterName(text, dialog.filterList[i].name, true) &&
@@ -166,7 +166,7 @@ bool AppendKdialogFilters(PortalText* text, const LinuxDialog& dialog) {
   // An argument that starts with '-' would be read as an option (and an
   // unknown one ends kdialog with the exit code of a cancel).
   if (ok && text->data[0] == '-') {
-    PortalText spaced{};
+    LinuxText spaced{};
     ok = PKRi_TextAppendChar(&spaced, ' ') &&
          PKRi_TextAppend(&spaced, text->data, text->length);
     PKRi_TextFree(text);
@@ -178,7 +178,7 @@ bool AppendKdialogFilters(PortalText* text, const LinuxDialog& dialog) {
 // Where the dialog opens: the folder, and for a save dialog the preset name
 // in it (kdialog ignores a name without a folder, so the current one is
 // taken then). Empty for neither.
-bool AppendKdialogStart(PortalText* text, const LinuxDialog& dialog,
+bool AppendKdialogStart(LinuxText* text, const LinuxDialog& dialog,
                         const char* currentFolder) {
   const char* folder = dialog.folder;
   bool name = dialog.method == kSaveFile && IsPresent(dialog.name);
@@ -195,7 +195,7 @@ CliArguments::~CliArguments() {
   if (items_ != nullptr) PKRi_Free(items_);
 }
 
-bool CliArguments::Take(PortalText* text) {
+bool CliArguments::Take(LinuxText* text) {
   char* item = PKRi_TextRelease(text);
   if (item == nullptr) {
     PKRi_TextFree(text);
@@ -221,7 +221,7 @@ bool CliArguments::Take(PortalText* text) {
 }
 
 bool CliArguments::Add(const char* text) {
-  PortalText copy{};
+  LinuxText copy{};
   if (!PKRi_TextAppendString(&copy, text)) return false;
   return Take(&copy);
 }
@@ -283,14 +283,14 @@ bool PKRi_KdialogArguments(const LinuxDialog& dialog, const CliContext& context,
   ok = ok && args->Add(save      ? "--getsavefilename"
                        : folders ? "--getexistingdirectory"
                                  : "--getopenfilename");
-  PortalText start{};
+  LinuxText start{};
   ok = ok && AppendKdialogStart(&start, dialog, context.currentFolder);
   if (ok && (!folders || start.length > 0)) {
     ok = args->Take(&start);
   }
   PKRi_TextFree(&start);
   if (ok && !folders) {
-    PortalText filters{};
+    LinuxText filters{};
     ok = AppendKdialogFilters(&filters, dialog) && args->Take(&filters);
     PKRi_TextFree(&filters);
   }

@@ -12,7 +12,7 @@
 #include <stdint.h>
 
 #include "pkr_linux_dialog.h"
-#include "pkr_portal_internal.h"
+#include "pkr_linux_internal.h"
 
 // NUL-terminated texts in PKRi_Malloc blocks, followed by the null entry
 // that exec needs.
@@ -26,7 +26,7 @@ class CliArguments {
   // Appends a copy of `text`. False (recorded) when out of memory.
   bool Add(const char* text);
   // Appends the text's block, which it takes over (and frees on failure).
-  bool Take(PortalText* text);
+  bool Take(LinuxText* text);
 
   // Null-terminated; null while nothing was added.
   const char* const* argv() const { return items_; }

@@ -55,7 +55,7 @@ ProviderOutcome PKRi_RunCliTool(const CliTool& tool, const char* path,
   if (!WIFEXITED(status)) return ProviderShown(PKRi_Fail(tool.errorMessage));
   int code = WEXITSTATUS(status);
   if (code == 0) {
-    const PortalText& output = child.output();
+    const LinuxText& output = child.output();
     return ProviderShown(
         tool.read(output.data, output.length, multiple, outPaths));
   }

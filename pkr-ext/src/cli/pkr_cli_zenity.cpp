@@ -49,7 +49,7 @@ std::atomic<int> g_major{0};
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The major version in `zenity --version`'s "3.44.0\n"; 0 for another shape.
-int ReadMajor(const PortalText& output) {
+int ReadMajor(const LinuxText& output) {
   int major = 0;
   size_t i = 0;
   for (; i < output.length && IsDigit(output.data[i]) && major < 1000; ++i) {

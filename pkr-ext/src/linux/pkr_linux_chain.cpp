@@ -15,8 +15,8 @@
 #include <atomic>
 
 #include "pkr_linux_dialog.h"
+#include "pkr_linux_internal.h"
 #include "pkr_linux_messages.h"
-#include "pkr_portal_internal.h"
 
 namespace msg = pkr_linux_messages;
 
@@ -91,7 +91,7 @@ KeptMessage* g_kept = nullptr;
 
 // The kept copy of `text`; the constant kNoDialog when there is no memory
 // for one.
-const char* Keep(const PortalText& text) {
+const char* Keep(const LinuxText& text) {
   pthread_mutex_lock(&g_keptLock);
   const char* found = nullptr;
   for (KeptMessage* kept = g_kept; kept != nullptr && found == nullptr;
@@ -114,7 +114,7 @@ const char* Keep(const PortalText& text) {
 
 // "No file dialog could be shown: portal: no session bus; gtk: not found."
 const char* NoDialogMessage(const int* order, int count) {
-  PortalText text{};
+  LinuxText text{};
   // kNoDialog without its full stop, then each provider's reason.
   bool ok = PKRi_TextAppend(&text, msg::kNoDialog, strlen(msg::kNoDialog) - 1);
   for (int i = 0; ok && i < count; ++i) {

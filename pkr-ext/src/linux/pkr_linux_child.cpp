@@ -326,7 +326,7 @@ char* PKRi_FindOnPath(const char* name) {
     // Only absolute entries: an empty or relative one would run whatever
     // the current directory holds under that name.
     if (length > 0 && entry[0] == '/') {
-      PortalText candidate{};
+      LinuxText candidate{};
       bool ok = PKRi_TextAppend(&candidate, entry, length) &&
                 PKRi_TextAppendChar(&candidate, '/') &&
                 PKRi_TextAppendString(&candidate, name);

@@ -17,7 +17,7 @@
 #include <sys/types.h>
 
 #include "pkr.h"
-#include "pkr_portal_internal.h"
+#include "pkr_linux_internal.h"
 
 struct ChildSpec {
   // The executable: an absolute path, run as it is.
@@ -49,7 +49,7 @@ enum ChildWaitEnd {
 inline constexpr size_t kChildOutputLimit = 64u * 1024 * 1024;
 
 // Tells whether `output` holds what the wait is for.
-using ChildOutputTest = bool (*)(const PortalText& output, void* context);
+using ChildOutputTest = bool (*)(const LinuxText& output, void* context);
 
 class ChildProcess {
  public:
@@ -78,7 +78,7 @@ class ChildProcess {
   // still running after that, or when `kill` is true, is killed.
   int Finish(bool kill);
 
-  const PortalText& output() const { return output_; }
+  const LinuxText& output() const { return output_; }
 
  private:
   void ClosePipes();
@@ -88,7 +88,7 @@ class ChildProcess {
   int output_fd_ = -1;
   const char* pending_ = nullptr;  // the part of the request not yet written
   size_t pendingLength_ = 0;
-  PortalText output_{};
+  LinuxText output_{};
 };
 
 // The executable file `name` on $PATH, as a PKRi_Malloc block; null when

@@ -1,5 +1,5 @@
-// The messages of the Linux module's own pieces: the chain of dialog
-// providers and the child processes that some of them run. As in every
+// The messages of what the Linux providers share: the chain of providers,
+// the child processes that some of them run, closers and memory. As in every
 // message table of the backend, the texts are constants that live as long
 // as the module.
 #ifndef PKR_LINUX_MESSAGES_H_
@@ -10,7 +10,10 @@
     "TESSALY_LINUX_DIALOG must list portal, gtk, zenity or kdialog, " \
     "separated by commas.")                                           \
   X(kNoDialog, "No file dialog could be shown.")                      \
-  X(kChildWaitFailed, "Waiting for the dialog program failed.")
+  X(kChildWaitFailed, "Waiting for the dialog program failed.")       \
+  X(kNewCloserFailed, "Could not create a dialog closer.")            \
+  X(kNoPathAtIndex, "The path set has no path at that index.")        \
+  X(kOutOfMemory, "Out of memory in the Linux dialog backend.")
 
 namespace pkr_linux_messages {
 

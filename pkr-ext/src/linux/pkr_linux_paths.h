@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-#include "pkr_portal_internal.h"
+#include "pkr_linux_internal.h"
 
 enum ChosenPathCheck {
   kPathUsable,    // an absolute path in well-formed UTF-8

@@ -18,7 +18,7 @@
 namespace {
 
 std::string Output(const ChildProcess& child) {
-  const PortalText& text = child.output();
+  const LinuxText& text = child.output();
   return text.data != nullptr ? std::string(text.data, text.length) : "";
 }
 
@@ -29,7 +29,7 @@ pid_t ReportedPid(const ChildProcess& child) {
 
 bool Gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
-bool HasNewline(const PortalText& output, void*) {
+bool HasNewline(const LinuxText& output, void*) {
   return output.data != nullptr && memchr(output.data, '\n', output.length);
 }
 

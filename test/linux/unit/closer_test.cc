@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "pkr.h"
-#include "pkr_portal_internal.h"
+#include "pkr_linux_internal.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ namespace {
 // The text an append operation leaves, checked to be terminated.
 template <class Append>
 std::string Appended(Append append) {
-  PortalText text{};
+  LinuxText text{};
   EXPECT_TRUE(append(&text));
   std::string result = text.data != nullptr ? text.data : "";
   if (text.data != nullptr) {
@@ -26,7 +26,7 @@ std::string Appended(Append append) {
 }
 
 std::string Pattern(const std::string& extension) {
-  return Appended([&](PortalText* t) {
+  return Appended([&](LinuxText* t) {
     return PKRi_AppendExtensionPattern(t, extension.data(), extension.size());
   });
 }
@@ -57,7 +57,7 @@ TEST(ExtensionPattern, MatchesEitherCaseOfEachLetter) {
 TEST(AcceptLabel, DoublesUnderscoresSoThatNoneIsAMnemonic) {
   auto label = [](const char* text) {
     return Appended(
-        [&](PortalText* t) { return PKRi_AppendAcceptLabel(t, text); });
+        [&](LinuxText* t) { return PKRi_AppendAcceptLabel(t, text); });
   };
   EXPECT_EQ(label("Take it"), "Take it");
   EXPECT_EQ(label("Take_it"), "Take__it");
@@ -69,7 +69,7 @@ TEST(ParentWindow, IsAnX11IdInHexForKindOneOnly) {
   auto parent = [](int64_t kind, uintptr_t handle) {
     WindowHandle window{kind, reinterpret_cast<void*>(handle)};
     return Appended(
-        [&](PortalText* t) { return PKRi_AppendParentWindow(t, window); });
+        [&](LinuxText* t) { return PKRi_AppendParentWindow(t, window); });
   };
   EXPECT_EQ(parent(1, 0x3a00007), "x11:3a00007");
   EXPECT_EQ(parent(1, 0xffffffffffffffffull), "x11:ffffffffffffffff");
@@ -82,9 +82,8 @@ TEST(ParentWindow, IsAnX11IdInHexForKindOneOnly) {
 
 TEST(RequestPath, FollowsTheSenderAndToken) {
   auto path = [](const char* unique, const char* token) {
-    return Appended([&](PortalText* t) {
-      return PKRi_AppendRequestPath(t, unique, token);
-    });
+    return Appended(
+        [&](LinuxText* t) { return PKRi_AppendRequestPath(t, unique, token); });
   };
   EXPECT_EQ(path(":1.42", "tessaly1_ab"),
             "/org/freedesktop/portal/desktop/request/1_42/tessaly1_ab");

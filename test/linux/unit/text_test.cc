@@ -3,13 +3,14 @@
 
 #include <string>
 
-#include "pkr_portal_internal.h"
-#include "pkr_portal_messages.h"
+#include "pkr_linux_internal.h"
+#include "pkr_linux_messages.h"
+#include "pkr_utf8.h"
 
 namespace {
 
 std::string WellFormed(const std::string& input) {
-  PortalText text{};
+  LinuxText text{};
   EXPECT_TRUE(PKRi_AppendWellFormedUtf8(&text, input.c_str()));
   std::string result(text.data, text.length);
   EXPECT_EQ(text.data[text.length], '\0');
@@ -24,7 +25,7 @@ TEST(WellFormedUtf8, KeepsWellFormedText) {
        {"", "report.csv", "caf\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
         "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF"}) {
     EXPECT_EQ(WellFormed(text), text);
-    EXPECT_TRUE(PKRi_IsWellFormedUtf8(text)) << text;
+    EXPECT_TRUE(PKRi_IsUtf8(text, strlen(text))) << text;
   }
 }
 
@@ -49,12 +50,12 @@ TEST(WellFormedUtf8, ReplacesEachMaximalIllFormedPartOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(WellFormed(c.input), c.expected);
-    EXPECT_FALSE(PKRi_IsWellFormedUtf8(c.input));
+    EXPECT_FALSE(PKRi_IsUtf8(c.input, strlen(c.input)));
   }
 }
 
-TEST(PortalText, GrowsAndHandsItsBlockOver) {
-  PortalText text{};
+TEST(LinuxText, GrowsAndHandsItsBlockOver) {
+  LinuxText text{};
   std::string expected;
   for (int i = 0; i < 200; ++i) {
     ASSERT_TRUE(PKRi_TextAppendString(&text, "abc"));
@@ -74,7 +75,7 @@ TEST(PortalText, GrowsAndHandsItsBlockOver) {
 }
 
 TEST(Messages, AreSentencesAndDistinct) {
-  const auto& all = pkr_portal_messages::kAll;
+  const auto& all = pkr_linux_messages::kAll;
   for (const char* a : all) {
     std::string text(a);
     ASSERT_FALSE(text.empty());

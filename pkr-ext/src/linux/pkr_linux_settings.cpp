@@ -1,12 +1,10 @@
-// How each of a dialog's settings becomes the value the portal is given.
+// A dialog's settings in the forms that several providers take.
 
 #include <fcntl.h>
-#include <inttypes.h>
-#include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
-#include "pkr_portal_internal.h"
+#include "pkr_linux_internal.h"
 
 namespace {
 
@@ -36,7 +34,7 @@ char* CurrentDirectory() {
 
 }  // namespace
 
-bool PKRi_AppendExtensionPattern(PortalText* text, const char* extension,
+bool PKRi_AppendExtensionPattern(LinuxText* text, const char* extension,
                                  size_t length) {
   if (!PKRi_TextAppend(text, "*.", 2)) return false;
   for (size_t i = 0; i < length; ++i) {
@@ -55,8 +53,8 @@ bool PKRi_AppendExtensionPattern(PortalText* text, const char* extension,
   return true;
 }
 
-bool PKRi_AppendAcceptLabel(PortalText* text, const char* label) {
-  PortalText wellFormed{};
+bool PKRi_AppendAcceptLabel(LinuxText* text, const char* label) {
+  LinuxText wellFormed{};
   if (!PKRi_AppendWellFormedUtf8(&wellFormed, label)) return false;
   bool ok = true;
   for (size_t i = 0; ok && i < wellFormed.length; ++i) {
@@ -68,19 +66,11 @@ bool PKRi_AppendAcceptLabel(PortalText* text, const char* label) {
   return ok;
 }
 
-bool PKRi_AppendParentWindow(PortalText* text, WindowHandle parentWindow) {
-  if (parentWindow.kind != 1) return PKRi_TextAppend(text, "", 0);
-  char id[32];
-  snprintf(id, sizeof id, "x11:%" PRIxPTR,
-           reinterpret_cast<uintptr_t>(parentWindow.handle));
-  return PKRi_TextAppendString(text, id);
-}
-
 char* PKRi_ResolveDefaultFolder(const char* defaultPath) {
   if (defaultPath == nullptr || defaultPath[0] == '\0') return nullptr;
   // The portal runs in a process of its own, with a current directory of its
   // own: a relative path must be made absolute here.
-  PortalText path{};
+  LinuxText path{};
   bool ok = true;
   if (defaultPath[0] != '/') {
     char* current = CurrentDirectory();

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <new>
 
-#include "pkr_portal_internal.h"
-#include "pkr_portal_messages.h"
+#include "pkr_linux_internal.h"
+#include "pkr_linux_messages.h"
 
 struct DialogCloserHandle {
   int fd;
@@ -25,7 +25,7 @@ thread_local DialogCloser t_closer = nullptr;
 DialogResult PKR_NewCloser(DialogCloser* outCloser) {
   int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (fd < 0) {
-    PKRi_SetError(pkr_portal_messages::kNewCloserFailed);
+    PKRi_SetError(pkr_linux_messages::kNewCloserFailed);
     return Failed;
   }
   DialogCloser closer =

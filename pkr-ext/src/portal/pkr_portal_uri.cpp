@@ -5,6 +5,7 @@
 
 #include "pkr_portal_internal.h"
 #include "pkr_portal_messages.h"
+#include "pkr_utf8.h"
 
 namespace msg = pkr_portal_messages;
 
@@ -61,7 +62,7 @@ DialogResult PKRi_FileUriToPath(const char* uri, char** outPath) {
   decoded[length] = '\0';
   // pkr.h hands out UTF-8: other bytes would reach the script as U+FFFD, a
   // path that names no file.
-  if (!PKRi_IsWellFormedUtf8(decoded)) {
+  if (!PKRi_IsUtf8(decoded, length)) {
     PKRi_Free(decoded);
     return PKRi_Fail(msg::kNameNotUtf8);
   }

@@ -14,9 +14,9 @@
 #include <new>
 
 #include "pkr.h"
-#include "pkr_internal.h"
-#include "pkr_messages.h"
-#include "pkr_platform.h"
+#include "pkr_win_internal.h"
+#include "pkr_win_messages.h"
+#include "pkr_win_platform.h"
 
 namespace msg = pkr_messages;
 

@@ -16,7 +16,7 @@ inline constexpr char kRequestInterface[] = "org.freedesktop.portal.Request";
 // OpenFile or SaveFile (parent_window, title, options) asking for `dialog`,
 // with `token` as its handle_token. Null (recorded) when out of memory.
 DBusMessage* PKRi_NewPortalCall(const PortalDbus& dbus,
-                                const PortalDialog& dialog, const char* token);
+                                const LinuxDialog& dialog, const char* token);
 
 // Reads a Response(u response, a{sv} results) signal. Response 0 gives
 // Chosen with the decoded paths of "uris" in *outPaths (exactly one when

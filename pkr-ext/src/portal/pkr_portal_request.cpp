@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "pkr_linux_messages.h"
 #include "pkr_portal_call.h"
 #include "pkr_portal_messages.h"
 
@@ -28,7 +29,7 @@ namespace {
 // is the caller's to free; null when there is no address.
 char* SessionBusAddress() {
   const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
-  PortalText text{};
+  LinuxText text{};
   bool ok;
   if (address != nullptr && address[0] != '\0') {
     ok = PKRi_TextAppendString(&text, address);
@@ -122,7 +123,7 @@ class Conversation {
   }
 
   // Subscribes to the answer, then makes the call.
-  DialogResult Send(const PortalDialog& dialog) {
+  DialogResult Send(const LinuxDialog& dialog) {
     const char* unique = dbus_.dbus_bus_get_unique_name(connection_);
     if (unique == nullptr) return PKRi_Fail(msg::kNoSessionBus);
     if (!PKRi_AppendHandleToken(&token_) ||
@@ -135,7 +136,7 @@ class Conversation {
     if (call == nullptr) return Failed;
     bool sent = dbus_.dbus_connection_send(connection_, call, &serial_);
     dbus_.dbus_message_unref(call);
-    if (!sent) return PKRi_Fail(msg::kOutOfMemory);
+    if (!sent) return PKRi_Fail(pkr_linux_messages::kOutOfMemory);
     dbus_.dbus_connection_flush(connection_);
     return Chosen;
   }
@@ -281,7 +282,7 @@ class Conversation {
     const char* path = nullptr;
     dbus_.dbus_message_iter_get_basic(&args, &path);
     if (strcmp(path, handle_.data) != 0) {
-      PortalText other{};
+      LinuxText other{};
       if (!PKRi_TextAppendString(&other, path)) {
         PKRi_TextFree(&other);
         *result = Failed;
@@ -322,7 +323,7 @@ class Conversation {
       *result = PKRi_Fail(msg::kPortalGone);
       return true;
     }
-    PortalText owner{};
+    LinuxText owner{};
     if (!PKRi_TextAppendString(&owner, newOwner)) {
       PKRi_TextFree(&owner);
       *result = Failed;
@@ -350,15 +351,15 @@ class Conversation {
 
   const PortalDbus& dbus_;
   DBusConnection* connection_ = nullptr;
-  PortalText token_{};
-  PortalText handle_{};
+  LinuxText token_{};
+  LinuxText handle_{};
   dbus_uint32_t serial_ = 0;
   bool replied_ = false;
   // The unique name of the connection that replied to the call.
-  PortalText answerer_{};
+  LinuxText answerer_{};
   // The portal's name's owner as the bus last reported it, once it has
   // reported a change (its rule is in place before the call; "" for none).
-  PortalText owner_{};
+  LinuxText owner_{};
   bool ownerChanged_ = false;
   static constexpr int kEarlyResponses = 4;
   DBusMessage* early_[kEarlyResponses] = {};
@@ -367,7 +368,7 @@ class Conversation {
 
 }  // namespace
 
-DialogResult PKRi_RunPortalDialog(const PortalDialog* dialog,
+DialogResult PKRi_RunPortalDialog(const LinuxDialog* dialog,
                                   PathSetHandle* outPaths) {
   DialogCloser closer = PKRi_CurrentCloser();
   // Closed before the dialog started: nothing is asked of the portal.

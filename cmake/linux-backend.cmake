@@ -1,34 +1,35 @@
-# The Linux backend over the desktop portal, and how the Linux module is
-# linked. libdbus is reached at run time (pkr_portal_dbus.cpp): only its
-# headers are used here.
+# The Linux backend (the chain of providers: the desktop portal, our GTK
+# chooser, zenity, kdialog), and how the Linux module is linked. libdbus is
+# reached at run time (portal/pkr_portal_dbus.cpp): only its headers are used
+# here.
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(DBUS REQUIRED dbus-1)
 
 add_library(pkr STATIC
-  pkr-ext/src/pkr_portal.cpp
-  pkr-ext/src/pkr_portal_call.cpp
-  pkr-ext/src/pkr_portal_closer.cpp
-  pkr-ext/src/pkr_portal_dbus.cpp
-  pkr-ext/src/pkr_portal_names.cpp
-  pkr-ext/src/pkr_portal_request.cpp
-  pkr-ext/src/pkr_portal_response.cpp
-  pkr-ext/src/pkr_portal_settings.cpp
-  pkr-ext/src/pkr_portal_text.cpp
-  pkr-ext/src/pkr_portal_uri.cpp
-  pkr-ext/src/pkr_portal_provider.cpp
   pkr-ext/src/pkr_utf8.cpp
+  pkr-ext/src/linux/pkr_linux.cpp
   pkr-ext/src/linux/pkr_linux_chain.cpp
   pkr-ext/src/linux/pkr_linux_child.cpp
+  pkr-ext/src/linux/pkr_linux_closer.cpp
   pkr-ext/src/linux/pkr_linux_paths.cpp
   pkr-ext/src/linux/pkr_linux_pending.cpp
+  pkr-ext/src/linux/pkr_linux_settings.cpp
+  pkr-ext/src/linux/pkr_linux_text.cpp
+  pkr-ext/src/portal/pkr_portal_call.cpp
+  pkr-ext/src/portal/pkr_portal_dbus.cpp
+  pkr-ext/src/portal/pkr_portal_names.cpp
+  pkr-ext/src/portal/pkr_portal_provider.cpp
+  pkr-ext/src/portal/pkr_portal_request.cpp
+  pkr-ext/src/portal/pkr_portal_response.cpp
+  pkr-ext/src/portal/pkr_portal_uri.cpp
   pkr-ext/src/cli/pkr_cli_answer.cpp
   pkr-ext/src/cli/pkr_cli_arguments.cpp
   pkr-ext/src/cli/pkr_cli_kdialog.cpp
   pkr-ext/src/cli/pkr_cli_run.cpp
   pkr-ext/src/cli/pkr_cli_zenity.cpp)
 target_include_directories(pkr PUBLIC pkr-ext/src pkr-ext/src/linux
-                           pkr-ext/src/cli)
+                           pkr-ext/src/portal pkr-ext/src/cli)
 target_include_directories(pkr SYSTEM PUBLIC ${DBUS_INCLUDE_DIRS})
 target_compile_options(pkr PRIVATE ${TESSALY_WARNINGS})
 find_package(Threads REQUIRED)
@@ -36,27 +37,27 @@ target_link_libraries(pkr PUBLIC Threads::Threads)
 
 # Everything of the module is built without C++ exceptions, which it never
 # uses, and with the C++ library's own checks (which also keep std::string's
-# code out of the static library); pkr_portal_glibc.h binds C library
+# code out of the static library); pkr_linux_glibc.h binds C library
 # functions to their oldest versions. Both keep the module's needs of the C
 # library as old as they can be (see the header).
-set(TESSALY_PORTAL_CXX_FLAGS -fno-exceptions -D_GLIBCXX_ASSERTIONS)
+set(TESSALY_LINUX_CXX_FLAGS -fno-exceptions -D_GLIBCXX_ASSERTIONS)
 if(NOT TESSALY_SANITIZE)
-  list(APPEND TESSALY_PORTAL_CXX_FLAGS
-       -include ${CMAKE_SOURCE_DIR}/pkr-ext/src/pkr_portal_glibc.h)
+  list(APPEND TESSALY_LINUX_CXX_FLAGS
+       -include ${CMAKE_SOURCE_DIR}/pkr-ext/src/linux/pkr_linux_glibc.h)
 endif()
-target_compile_options(pkr PRIVATE ${TESSALY_PORTAL_CXX_FLAGS})
+target_compile_options(pkr PRIVATE ${TESSALY_LINUX_CXX_FLAGS})
 
 # The module's exports are the two Node-API entry points alone. Outside the
 # sanitizer build the C++ runtime goes into the module with its symbols
 # hidden, so that it needs no GCC runtime of the machine's.
-function(tessaly_portal_module target)
+function(tessaly_linux_module target)
   set_target_properties(${target} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
-  target_sources(${target} PRIVATE pkr-ext/src/pkr_portal_cxxrt.cpp)
-  target_compile_options(${target} PRIVATE ${TESSALY_PORTAL_CXX_FLAGS})
-  set(exports ${CMAKE_SOURCE_DIR}/pkr-ext/src/pkr_portal_exports.map)
+  target_sources(${target} PRIVATE pkr-ext/src/linux/pkr_linux_cxxrt.cpp)
+  target_compile_options(${target} PRIVATE ${TESSALY_LINUX_CXX_FLAGS})
+  set(exports ${CMAKE_SOURCE_DIR}/pkr-ext/src/linux/pkr_linux_exports.map)
   target_link_options(${target} PRIVATE
     -Wl,--version-script=${exports} -Wl,--exclude-libs,ALL
     -Wl,--as-needed)
@@ -65,7 +66,7 @@ function(tessaly_portal_module target)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
   # dlopen's and pthread_create's libraries on C libraries before 2.34 (see
-  # pkr_portal_glibc.h).
+  # pkr_linux_glibc.h).
   target_link_options(${target} PRIVATE
     -Wl,--push-state,--no-as-needed -l:libdl.so.2 -l:libpthread.so.0
     -Wl,--pop-state)

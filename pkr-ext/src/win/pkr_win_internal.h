@@ -1,13 +1,13 @@
-// The backend's internal operations, shared by pkr_win.cpp and its unit
+// The Windows backend's internal operations, shared by its files and its unit
 // tests. Everything here runs on the caller's thread and records a message
-// from pkr_messages.h before it returns Failed.
-#ifndef PKR_INTERNAL_H_
-#define PKR_INTERNAL_H_
+// from pkr_win_messages.h before it returns Failed.
+#ifndef PKR_WIN_INTERNAL_H_
+#define PKR_WIN_INTERNAL_H_
 
 #include <stdint.h>
 
 #include "pkr.h"
-#include "pkr_platform.h"
+#include "pkr_win_platform.h"
 
 // The UTF-16 copy of one FilterItem; both texts are blocks from PKRi_Malloc.
 struct WideFilterItem {
@@ -93,4 +93,4 @@ bool PKRi_CloserIsClosed(void);
 DialogResult PKRi_ShowDialog(IFileDialog* dialog, HWND owner,
                              HRESULT* outShowResult);
 
-#endif  // PKR_INTERNAL_H_
+#endif  // PKR_WIN_INTERNAL_H_

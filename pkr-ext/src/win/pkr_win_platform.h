@@ -6,8 +6,8 @@
 // heap. Everywhere else they come from the stand-in under pkr-ext/sim, which
 // has the same names, codes and ownership rules, so pkr_win.cpp compiles
 // unchanged against both.
-#ifndef PKR_PLATFORM_H_
-#define PKR_PLATFORM_H_
+#ifndef PKR_WIN_PLATFORM_H_
+#define PKR_WIN_PLATFORM_H_
 
 #include <stddef.h>
 
@@ -24,8 +24,10 @@
 // After windows.h, whose types it needs: a task dialog's messages.
 #include <commctrl.h>
 
-// A UTF-16 literal: wchar_t on Windows.
-#define PKRI_WIDE(text) L##text
+// A UTF-16 literal: wchar_t on Windows. (Through a second macro, so that
+// the text may itself be a macro.)
+#define PKRI_WIDE(text) PKRI_WIDE_LITERAL(text)
+#define PKRI_WIDE_LITERAL(text) L##text
 
 inline void* PKRi_HeapAlloc(size_t size) { return malloc(size); }
 inline void PKRi_HeapFree(void* block) { free(block); }
@@ -35,7 +37,8 @@ inline void PKRi_HeapFree(void* block) { free(block); }
 #include "sim_windows.h"
 
 // A UTF-16 literal: char16_t in the stand-in.
-#define PKRI_WIDE(text) u##text
+#define PKRI_WIDE(text) PKRI_WIDE_LITERAL(text)
+#define PKRI_WIDE_LITERAL(text) u##text
 
 inline void* PKRi_HeapAlloc(size_t size) { return SimBackendHeapAlloc(size); }
 inline void PKRi_HeapFree(void* block) { SimBackendHeapFree(block); }
@@ -56,4 +59,4 @@ inline void PKRi_HeapFree(void* block) { SimBackendHeapFree(block); }
 #define PKRI_CHECK(condition) ((void)sizeof(!(condition)))
 #endif
 
-#endif  // PKR_PLATFORM_H_
+#endif  // PKR_WIN_PLATFORM_H_

@@ -1,8 +1,8 @@
-// Every message the backend records, in one table. The texts are constants
-// that live as long as the module: the backend stores a reference to one of
-// them as the last-error text and never copies or frees it.
-#ifndef PKR_MESSAGES_H_
-#define PKR_MESSAGES_H_
+// Every message the Windows backend records, in one table. The texts are
+// constants that live as long as the module: the backend stores a reference
+// to one of them as the last-error text and never copies or frees it.
+#ifndef PKR_WIN_MESSAGES_H_
+#define PKR_WIN_MESSAGES_H_
 
 #define PKRI_MESSAGE_TABLE(X)                                                  \
   X(kInitComFailed, "Failed to initialize COM.")                               \
@@ -55,4 +55,4 @@ inline constexpr const char* kAll[] = {PKRI_MESSAGE_TABLE(PKRI_LIST_MESSAGE)};
 
 }  // namespace pkr_messages
 
-#endif  // PKR_MESSAGES_H_
+#endif  // PKR_WIN_MESSAGES_H_

@@ -13,9 +13,10 @@
 #include <mutex>
 
 #include "pkr.h"
-#include "pkr_internal.h"
-#include "pkr_messages.h"
-#include "pkr_platform.h"
+#include "pkr_filters.h"
+#include "pkr_win_internal.h"
+#include "pkr_win_messages.h"
+#include "pkr_win_platform.h"
 
 namespace msg = pkr_messages;
 
@@ -37,7 +38,7 @@ const HRESULT kFileNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 const HRESULT kInvalidDrive = HRESULT_FROM_WIN32(ERROR_INVALID_DRIVE);
 const HRESULT kUserCancelled = HRESULT_FROM_WIN32(ERROR_CANCELLED);
 
-const WCHAR kAllFilesName[] = PKRI_WIDE("All files");
+const WCHAR kAllFilesName[] = PKRI_WIDE(PKRI_ALL_FILES_NAME);
 const WCHAR kAllFilesPattern[] = PKRI_WIDE("*.*");
 
 bool IsPresent(const WCHAR* text) { return text != nullptr && text[0] != 0; }
@@ -372,34 +373,28 @@ DialogResult PKRi_AddFileTypes(IFileDialog* dialog,
   DialogResult result = Chosen;
   uint32_t built = 0;  // entries whose pattern is a block of ours
   for (uint32_t i = 0; i < filterCount; ++i) {
-    const WCHAR* spec = filterList[i].spec;
     types[i].pszName = filterList[i].name;
 
-    // One pass counts the commas and the length, so the pattern goes into
-    // one block of exactly the right size: "*." before the first extension,
-    // ";*." in place of each comma, and the terminator.
-    size_t commas = 0;
+    // One walk measures the pattern, so that it goes into one block of
+    // exactly the right size: "*." before each extension, ';' between them,
+    // and the terminator. A second walk writes it.
+    size_t specSize = 0;
+    const WCHAR* extension = nullptr;
     size_t length = 0;
-    for (; spec[length] != 0; ++length) {
-      if (spec[length] == PKRI_WIDE(',')) ++commas;
-    }
-    size_t specSize = 2 * (commas + 1) + length + 1;
+    FilterSpecWalk<WCHAR> measure(filterList[i].spec);
+    while (measure.Next(&extension, &length)) specSize += 3 + length;
     WCHAR* specBuf = static_cast<WCHAR*>(PKRi_Malloc(specSize * sizeof(WCHAR)));
     if (specBuf == nullptr) {
       result = Failed;
       break;
     }
     WCHAR* p_specBuf = specBuf;
-    *p_specBuf++ = PKRI_WIDE('*');
-    *p_specBuf++ = PKRI_WIDE('.');
-    for (size_t k = 0; k < length; ++k) {
-      if (spec[k] == PKRI_WIDE(',')) {
-        *p_specBuf++ = PKRI_WIDE(';');
-        *p_specBuf++ = PKRI_WIDE('*');
-        *p_specBuf++ = PKRI_WIDE('.');
-      } else {
-        *p_specBuf++ = spec[k];
-      }
+    FilterSpecWalk<WCHAR> write(filterList[i].spec);
+    for (bool first = true; write.Next(&extension, &length); first = false) {
+      if (!first) *p_specBuf++ = PKRI_WIDE(';');
+      *p_specBuf++ = PKRI_WIDE('*');
+      *p_specBuf++ = PKRI_WIDE('.');
+      for (size_t k = 0; k < length; ++k) *p_specBuf++ = extension[k];
     }
     *p_specBuf++ = 0;
     PKRI_CHECK(static_cast<size_t>(p_specBuf - specBuf) == specSize);
@@ -437,8 +432,9 @@ DialogResult PKRi_SetDefaultExtension(IFileDialog* dialog,
 
   // The default extension is the first filter's first extension.
   const WCHAR* spec = filterList[0].spec;
+  const WCHAR* first = nullptr;
   size_t n = 0;
-  while (spec[n] != 0 && spec[n] != PKRI_WIDE(',')) ++n;
+  FilterSpecWalk<WCHAR>(spec).Next(&first, &n);
 
   HRESULT hr;
   if (spec[n] == 0) {

@@ -1,16 +1,17 @@
-// The backend's Linux implementation of pkr.h over the desktop portal's
-// FileChooser: start-up, the last-error text, memory, the five dialogs and
-// path sets. The dialogs themselves run in pkr_portal_request.cpp.
+// The backend's Linux implementation of pkr.h: start-up, the last-error
+// text, memory, the five dialogs and path sets. Each dialog goes through the
+// chain of providers (pkr_linux_chain.cpp): the desktop portal, our GTK
+// chooser, zenity or kdialog.
 
 #include <stdlib.h>
 #include <string.h>
 
 #include "pkr.h"
 #include "pkr_linux_dialog.h"
-#include "pkr_portal_internal.h"
-#include "pkr_portal_messages.h"
+#include "pkr_linux_internal.h"
+#include "pkr_linux_messages.h"
 
-namespace msg = pkr_portal_messages;
+namespace msg = pkr_linux_messages;
 
 namespace {
 
@@ -19,7 +20,7 @@ namespace {
 thread_local const char* t_lastError = nullptr;
 
 // Resolves the default folder, runs the dialog and frees the folder again.
-DialogResult ShowDialog(PortalDialog* dialog, const char* defaultPath,
+DialogResult ShowDialog(LinuxDialog* dialog, const char* defaultPath,
                         PathSetHandle* outPaths) {
   char* folder = PKRi_ResolveDefaultFolder(defaultPath);
   dialog->folder = folder;
@@ -28,8 +29,8 @@ DialogResult ShowDialog(PortalDialog* dialog, const char* defaultPath,
   return result;
 }
 
-PortalDialog OpenDialog(const OpenFileOptions& options, bool multiple) {
-  PortalDialog dialog{};
+LinuxDialog OpenDialog(const OpenFileOptions& options, bool multiple) {
+  LinuxDialog dialog{};
   dialog.method = kOpenFile;
   dialog.multiple = multiple;
   dialog.filterList = options.filterList;
@@ -41,8 +42,8 @@ PortalDialog OpenDialog(const OpenFileOptions& options, bool multiple) {
   return dialog;
 }
 
-PortalDialog FolderDialog(const FolderOptions& options, bool multiple) {
-  PortalDialog dialog{};
+LinuxDialog FolderDialog(const FolderOptions& options, bool multiple) {
+  LinuxDialog dialog{};
   dialog.method = kOpenFile;
   dialog.multiple = multiple;
   dialog.directory = true;
@@ -74,7 +75,7 @@ DialogResult DeliverSet(PathSetHandle* list, PathSet* outPaths) {
   return Chosen;
 }
 
-DialogResult ShowSingle(PortalDialog* dialog, const char* defaultPath,
+DialogResult ShowSingle(LinuxDialog* dialog, const char* defaultPath,
                         char** outPath) {
   PathSetHandle list{};
   DialogResult result = ShowDialog(dialog, defaultPath, &list);
@@ -82,7 +83,7 @@ DialogResult ShowSingle(PortalDialog* dialog, const char* defaultPath,
   return result;
 }
 
-DialogResult ShowMultiple(PortalDialog* dialog, const char* defaultPath,
+DialogResult ShowMultiple(LinuxDialog* dialog, const char* defaultPath,
                           PathSet* outPaths) {
   PathSetHandle list{};
   DialogResult result = ShowDialog(dialog, defaultPath, &list);
@@ -137,18 +138,18 @@ void PKRi_FreePathList(PathSetHandle* list) {
 // The dialogs.
 
 DialogResult PKR_ShowOpenFile(char** outPath, const OpenFileOptions* options) {
-  PortalDialog dialog = OpenDialog(*options, false);
+  LinuxDialog dialog = OpenDialog(*options, false);
   return ShowSingle(&dialog, options->defaultPath, outPath);
 }
 
 DialogResult PKR_ShowOpenFiles(PathSet* outPaths,
                                const OpenFileOptions* options) {
-  PortalDialog dialog = OpenDialog(*options, true);
+  LinuxDialog dialog = OpenDialog(*options, true);
   return ShowMultiple(&dialog, options->defaultPath, outPaths);
 }
 
 DialogResult PKR_ShowSaveFile(char** outPath, const SaveFileOptions* options) {
-  PortalDialog dialog{};
+  LinuxDialog dialog{};
   dialog.method = kSaveFile;
   dialog.filterList = options->filterList;
   dialog.filterCount = options->filterCount;
@@ -161,13 +162,13 @@ DialogResult PKR_ShowSaveFile(char** outPath, const SaveFileOptions* options) {
 }
 
 DialogResult PKR_ShowPickFolder(char** outPath, const FolderOptions* options) {
-  PortalDialog dialog = FolderDialog(*options, false);
+  LinuxDialog dialog = FolderDialog(*options, false);
   return ShowSingle(&dialog, options->defaultPath, outPath);
 }
 
 DialogResult PKR_ShowPickFolders(PathSet* outPaths,
                                  const FolderOptions* options) {
-  PortalDialog dialog = FolderDialog(*options, true);
+  LinuxDialog dialog = FolderDialog(*options, true);
   return ShowMultiple(&dialog, options->defaultPath, outPaths);
 }
 
@@ -182,7 +183,7 @@ DialogResult PKR_PathSetCount(PathSet pathSet, uint32_t* outCount) {
 DialogResult PKR_PathSetPathAt(PathSet pathSet, uint32_t index,
                                char** outPath) {
   if (index >= pathSet->count) {
-    PKRi_SetError(msg::kResponseUnreadable);
+    PKRi_SetError(msg::kNoPathAtIndex);
     return Failed;
   }
   const char* path = pathSet->paths[index];

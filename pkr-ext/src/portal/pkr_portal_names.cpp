@@ -35,7 +35,7 @@ uint64_t Unpredictable() {
 
 }  // namespace
 
-bool PKRi_AppendHandleToken(PortalText* text) {
+bool PKRi_AppendHandleToken(LinuxText* text) {
   char token[64];
   unsigned long long count = ++g_requestCount;
   unsigned long long bits = Unpredictable();
@@ -43,7 +43,7 @@ bool PKRi_AppendHandleToken(PortalText* text) {
   return PKRi_TextAppendString(text, token);
 }
 
-bool PKRi_AppendRequestPath(PortalText* text, const char* uniqueName,
+bool PKRi_AppendRequestPath(LinuxText* text, const char* uniqueName,
                             const char* token) {
   if (!PKRi_TextAppendString(text, "/org/freedesktop/portal/desktop/request/"))
     return false;

@@ -1,6 +1,7 @@
-// Every message the desktop-portal backend records, in one table. As in
-// pkr_messages.h, the texts are constants that live as long as the module:
-// the backend keeps a reference to one of them as the last-error text.
+// Every message of the desktop-portal provider, in one table. As in every
+// message table of the backend, the texts are constants that live as long as
+// the module: the backend keeps a reference to one of them as the last-error
+// text.
 #ifndef PKR_PORTAL_MESSAGES_H_
 #define PKR_PORTAL_MESSAGES_H_
 
@@ -17,9 +18,7 @@
     "The desktop portal returned a file name that is not UTF-8.")            \
   X(kPortalGone, "The desktop portal went away before it answered.")         \
   X(kBusLost, "The connection to the session bus was lost.")                 \
-  X(kWaitFailed, "Waiting for the desktop portal failed.")                   \
-  X(kNewCloserFailed, "Could not create a dialog closer.")                   \
-  X(kOutOfMemory, "Out of memory in the portal backend.")
+  X(kWaitFailed, "Waiting for the desktop portal failed.")
 
 namespace pkr_portal_messages {
 

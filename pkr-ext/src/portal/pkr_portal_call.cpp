@@ -3,8 +3,12 @@
 
 #include "pkr_portal_call.h"
 
+#include <inttypes.h>
+#include <stdio.h>
 #include <string.h>
 
+#include "pkr_filters.h"
+#include "pkr_linux_messages.h"
 #include "pkr_portal_messages.h"
 
 namespace {
@@ -71,7 +75,7 @@ class MessageWriter {
         dbus_.dbus_message_iter_abandon_container(&stack_[depth_ - 1],
                                                   &stack_[depth_]);
       }
-      PKRi_SetError(pkr_portal_messages::kOutOfMemory);
+      PKRi_SetError(pkr_linux_messages::kOutOfMemory);
     }
     return ok_;
   }
@@ -97,7 +101,7 @@ class MessageWriter {
 
 // Appends `text` made well-formed, through a scratch text.
 void WellFormedString(MessageWriter* writer, const char* text) {
-  PortalText copy{};
+  LinuxText copy{};
   if (PKRi_AppendWellFormedUtf8(&copy, text)) {
     writer->String(copy.data);
   } else {
@@ -113,21 +117,21 @@ void WriteFilter(MessageWriter* writer, const char* name, const char* spec) {
   writer->Open(DBUS_TYPE_STRUCT, nullptr);
   WellFormedString(writer, name);
   writer->Open(DBUS_TYPE_ARRAY, "(us)");
-  PortalText extensions{};
+  LinuxText extensions{};
   if (!PKRi_AppendWellFormedUtf8(&extensions, spec)) writer->Fail();
-  const char* next = extensions.data;
-  while (next != nullptr) {
-    const char* comma = strchr(next, ',');
-    size_t length =
-        comma != nullptr ? static_cast<size_t>(comma - next) : strlen(next);
-    PortalText pattern{};
-    if (!PKRi_AppendExtensionPattern(&pattern, next, length)) writer->Fail();
+  FilterSpecWalk<char> walk(extensions.data);
+  const char* extension = nullptr;
+  size_t length = 0;
+  while (walk.Next(&extension, &length)) {
+    LinuxText pattern{};
+    if (!PKRi_AppendExtensionPattern(&pattern, extension, length)) {
+      writer->Fail();
+    }
     writer->Open(DBUS_TYPE_STRUCT, nullptr);
     writer->Uint32(0);
     writer->String(pattern.data != nullptr ? pattern.data : "");
     writer->Close();
     PKRi_TextFree(&pattern);
-    next = comma != nullptr ? comma + 1 : nullptr;
   }
   PKRi_TextFree(&extensions);
   writer->Close();
@@ -135,14 +139,14 @@ void WriteFilter(MessageWriter* writer, const char* name, const char* spec) {
 }
 
 // The caller's filters, then "All files", which matches every name.
-void WriteFilters(MessageWriter* writer, const PortalDialog& dialog) {
+void WriteFilters(MessageWriter* writer, const LinuxDialog& dialog) {
   writer->BeginOption("filters", "a(sa(us))");
   writer->Open(DBUS_TYPE_ARRAY, "(sa(us))");
   for (uint32_t i = 0; i < dialog.filterCount; ++i) {
     WriteFilter(writer, dialog.filterList[i].name, dialog.filterList[i].spec);
   }
   writer->Open(DBUS_TYPE_STRUCT, nullptr);
-  writer->String("All files");
+  writer->String(PKRI_ALL_FILES_NAME);
   writer->Open(DBUS_TYPE_ARRAY, "(us)");
   writer->Open(DBUS_TYPE_STRUCT, nullptr);
   writer->Uint32(0);
@@ -160,14 +164,14 @@ void WriteFilters(MessageWriter* writer, const PortalDialog& dialog) {
   }
 }
 
-void WriteOptions(MessageWriter* writer, const PortalDialog& dialog,
+void WriteOptions(MessageWriter* writer, const LinuxDialog& dialog,
                   const char* token) {
   writer->Open(DBUS_TYPE_ARRAY, "{sv}");
   writer->BeginOption("handle_token", DBUS_TYPE_STRING_AS_STRING);
   writer->String(token);
   writer->EndOption();
   if (IsPresent(dialog.acceptLabel)) {
-    PortalText label{};
+    LinuxText label{};
     if (!PKRi_AppendAcceptLabel(&label, dialog.acceptLabel)) writer->Fail();
     writer->BeginOption("accept_label", DBUS_TYPE_STRING_AS_STRING);
     writer->String(label.data != nullptr ? label.data : "");
@@ -202,16 +206,24 @@ void WriteOptions(MessageWriter* writer, const PortalDialog& dialog,
 
 }  // namespace
 
+bool PKRi_AppendParentWindow(LinuxText* text, WindowHandle parentWindow) {
+  if (parentWindow.kind != 1) return PKRi_TextAppend(text, "", 0);
+  char id[32];
+  snprintf(id, sizeof id, "x11:%" PRIxPTR,
+           reinterpret_cast<uintptr_t>(parentWindow.handle));
+  return PKRi_TextAppendString(text, id);
+}
+
 DBusMessage* PKRi_NewPortalCall(const PortalDbus& dbus,
-                                const PortalDialog& dialog, const char* token) {
+                                const LinuxDialog& dialog, const char* token) {
   DBusMessage* call = dbus.dbus_message_new_method_call(
       kPortalService, kPortalObject, kFileChooserInterface,
       dialog.method == kSaveFile ? "SaveFile" : "OpenFile");
   if (call == nullptr) {
-    PKRi_SetError(pkr_portal_messages::kOutOfMemory);
+    PKRi_SetError(pkr_linux_messages::kOutOfMemory);
     return nullptr;
   }
-  PortalText parent{};
+  LinuxText parent{};
   bool ok = PKRi_AppendParentWindow(&parent, dialog.parentWindow);
   {
     MessageWriter writer(dbus, call);
