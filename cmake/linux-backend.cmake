@@ -19,7 +19,6 @@ add_library(pkr STATIC
   pkr-ext/src/portal/pkr_portal_call.cpp
   pkr-ext/src/portal/pkr_portal_dbus.cpp
   pkr-ext/src/portal/pkr_portal_names.cpp
-  pkr-ext/src/portal/pkr_portal_provider.cpp
   pkr-ext/src/portal/pkr_portal_request.cpp
   pkr-ext/src/portal/pkr_portal_response.cpp
   pkr-ext/src/portal/pkr_portal_uri.cpp

@@ -5,6 +5,9 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 #include "pkr.h"
 #include "pkr_linux_dialog.h"
@@ -117,6 +120,14 @@ void* PKRi_Malloc(size_t size) {
 }
 
 void PKRi_Free(void* block) { free(block); }
+
+long long PKRi_MonotonicMs() {
+  // Through syscall(): clock_gettime is in the C library itself only from
+  // 2.17 on.
+  timespec now = {0, 0};
+  syscall(SYS_clock_gettime, CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 char* PKRi_CopyBytes(const char* bytes, size_t length) {
   char* copy = static_cast<char*>(PKRi_Malloc(length + 1));

@@ -33,14 +33,6 @@ namespace {
 // How long a child that has closed its output may take to exit by itself.
 constexpr int kExitGraceMs = 2000;
 
-// Milliseconds on the monotonic clock. Through syscall(): clock_gettime is
-// in the C library itself only from 2.17 on.
-long long NowMs() {
-  timespec now = {0, 0};
-  syscall(SYS_clock_gettime, CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 void SleepMs(long ms) {
   timespec interval = {ms / 1000, (ms % 1000) * 1000000};
   while (nanosleep(&interval, &interval) != 0 && errno == EINTR) {
@@ -240,14 +232,14 @@ int ChildProcess::Start(const ChildSpec& spec) {
 
 ChildWaitEnd ChildProcess::Wait(DialogCloser closer, int timeoutMs,
                                 ChildOutputTest enough, void* context) {
-  long long deadline = timeoutMs >= 0 ? NowMs() + timeoutMs : -1;
+  long long deadline = timeoutMs >= 0 ? PKRi_MonotonicMs() + timeoutMs : -1;
   for (;;) {
     if (enough != nullptr && enough(output_, context)) return kChildHasEnough;
     if (closer != nullptr && PKRi_CloserIsClosed(closer)) return kChildClosed;
     if (output_fd_ < 0) return kChildOutputDone;
     int waitMs = -1;
     if (deadline >= 0) {
-      long long left = deadline - NowMs();
+      long long left = deadline - PKRi_MonotonicMs();
       if (left <= 0) return kChildTimedOut;
       waitMs = static_cast<int>(left);
     }
@@ -297,10 +289,10 @@ int ChildProcess::Finish(bool kill) {
   if (!kill && output_fd_ < 0) {
     // Polled with growing pauses: there is no descriptor to wait on for a
     // child's exit in the C library this module asks for.
-    long long deadline = NowMs() + kExitGraceMs;
+    long long deadline = PKRi_MonotonicMs() + kExitGraceMs;
     long pause = 1;
     while ((done = waitpid(pid_, &status, WNOHANG)) == 0 &&
-           NowMs() < deadline) {
+           PKRi_MonotonicMs() < deadline) {
       SleepMs(pause);
       if (pause < 50) pause *= 2;
     }

@@ -19,6 +19,9 @@ void PKRi_Free(void* block);
 // A new NUL-terminated copy of `length` bytes, or null (recorded).
 char* PKRi_CopyBytes(const char* bytes, size_t length);
 
+// Milliseconds on the monotonic clock, for the bounds of waits.
+long long PKRi_MonotonicMs();
+
 // A growable NUL-terminated text in a PKRi_Malloc block. Start it as
 // LinuxText{}; every append returns false (recorded) when out of memory,
 // and the text then holds what it held before. PKRi_TextFree frees it.

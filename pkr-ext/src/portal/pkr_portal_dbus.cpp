@@ -44,9 +44,6 @@ const PortalDbus* PKRi_Dbus() {
   }
   bool loaded = g_loaded;
   pthread_mutex_unlock(&g_loadLock);
-  if (!loaded) {
-    PKRi_SetError(pkr_portal_messages::kNoLibdbus);
-    return nullptr;
-  }
+  if (!loaded) return nullptr;
   return &g_table;
 }

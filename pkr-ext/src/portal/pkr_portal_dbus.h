@@ -29,6 +29,7 @@
   X(dbus_connection_unref)                  \
   X(dbus_message_new_method_call)           \
   X(dbus_message_set_no_reply)              \
+  X(dbus_message_append_args)               \
   X(dbus_message_ref)                       \
   X(dbus_message_unref)                     \
   X(dbus_message_get_type)                  \
@@ -66,7 +67,7 @@ inline constexpr char kLibdbusName[] = "libdbus-1.so.3";
 bool PKRi_LoadDbusTable(const char* library, PortalDbus* table);
 
 // The process's table, loaded from kLibdbusName on first use and kept until
-// the process ends; null (with kNoLibdbus recorded) when it cannot be loaded.
+// the process ends; null (nothing recorded) when it cannot be loaded.
 // Any thread.
 const PortalDbus* PKRi_Dbus();
 

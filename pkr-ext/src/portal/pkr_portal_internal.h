@@ -39,13 +39,4 @@ bool PKRi_AppendRequestPath(LinuxText* text, const char* uniqueName,
 // UTF-8.
 DialogResult PKRi_FileUriToPath(const char* uri, char** outPath);
 
-// --- One portal dialog ----------------------------------------------------
-
-// Shows one dialog through the portal and waits for its end. On Chosen,
-// *outPaths holds the chosen paths (the list is the caller's to free); on
-// Cancelled and Failed it holds nothing. The closer in use on this thread
-// (PKR_UseCloser) can end the wait.
-DialogResult PKRi_RunPortalDialog(const LinuxDialog* dialog,
-                                  PathSetHandle* outPaths);
-
 #endif  // PKR_PORTAL_INTERNAL_H_

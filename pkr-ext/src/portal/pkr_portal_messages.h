@@ -5,19 +5,15 @@
 #ifndef PKR_PORTAL_MESSAGES_H_
 #define PKR_PORTAL_MESSAGES_H_
 
-#define PKRI_PORTAL_MESSAGE_TABLE(X)                                         \
-  X(kNoLibdbus, "Could not load the D-Bus library libdbus-1.so.3.")          \
-  X(kNoSessionBus, "Could not connect to the session bus.")                  \
-  X(kNoPortal, "The session bus has no desktop portal with a file chooser.") \
-  X(kPortalNotStarted, "The desktop portal did not start in time.")          \
-  X(kRequestRefused, "The desktop portal refused the request.")              \
-  X(kResponseUnreadable, "Could not read the desktop portal's response.")    \
-  X(kNotLocalFile,                                                           \
-    "The desktop portal returned a location that is not a local file.")      \
-  X(kNameNotUtf8,                                                            \
-    "The desktop portal returned a file name that is not UTF-8.")            \
-  X(kPortalGone, "The desktop portal went away before it answered.")         \
-  X(kBusLost, "The connection to the session bus was lost.")                 \
+#define PKRI_PORTAL_MESSAGE_TABLE(X)                                      \
+  X(kRequestRefused, "The desktop portal refused the request.")           \
+  X(kResponseUnreadable, "Could not read the desktop portal's response.") \
+  X(kNotLocalFile,                                                        \
+    "The desktop portal returned a location that is not a local file.")   \
+  X(kNameNotUtf8,                                                         \
+    "The desktop portal returned a file name that is not UTF-8.")         \
+  X(kPortalGone, "The desktop portal went away before it answered.")      \
+  X(kBusLost, "The connection to the session bus was lost.")              \
   X(kWaitFailed, "Waiting for the desktop portal failed.")
 
 namespace pkr_portal_messages {
@@ -33,5 +29,21 @@ inline constexpr const char* kAll[] = {
 #undef PKRI_LIST_MESSAGE
 
 }  // namespace pkr_portal_messages
+
+// Why the portal cannot show a dialog on this desktop, as the chain's
+// message names it ("portal: no session bus").
+namespace pkr_portal_unable {
+
+inline constexpr char kNoLibdbus[] = "no D-Bus library (libdbus-1.so.3)";
+inline constexpr char kNoSessionBus[] = "no session bus";
+inline constexpr char kNoPortal[] = "no desktop portal on the session bus";
+inline constexpr char kNotStarted[] = "the desktop portal did not start";
+inline constexpr char kNoFileChooser[] =
+    "the desktop portal has no file chooser";
+inline constexpr char kNoAnswer[] = "the desktop portal did not answer";
+inline constexpr char kBackendFailed[] =
+    "the desktop portal's file chooser failed";
+
+}  // namespace pkr_portal_unable
 
 #endif  // PKR_PORTAL_MESSAGES_H_

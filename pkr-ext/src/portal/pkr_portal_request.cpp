@@ -1,7 +1,17 @@
-// One portal dialog from the call to its end: a private connection to the
-// session bus, the FileChooser call, then a wait on the connection and the
-// thread's closer until the Request answers, the closer is closed or the
-// bus or the portal goes away.
+// The portal as the first provider of the chain: one portal dialog from the
+// call to its end. A private connection to the session bus; the portal
+// started, if the bus has to start it; the FileChooser call; then a wait on
+// the connection and the thread's closer until the Request answers, the
+// closer is closed or the bus or the portal goes away.
+//
+// Whether the portal can show a dialog is found out on the way, and never
+// by waiting on a hang: no bus, no portal, or no FileChooser on it is known
+// at once; a portal that does not start, or does not take the call, within
+// kAnswerBoundMs is passed over; and a Response 2 (ended) that comes sooner
+// after the reply than a person could have acted is the portal's backend
+// failing (the portal with no desktop backend of its own answers that way),
+// not a cancel. The call is made only once the portal runs, so that a portal
+// given up on never shows a dialog later.
 //
 // Each dialog has a connection of its own, so that dialogs on several
 // threads never share one, and Request.Close goes out on the connection
@@ -14,13 +24,29 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "pkr_linux_messages.h"
 #include "pkr_portal_call.h"
 #include "pkr_portal_messages.h"
 
 namespace msg = pkr_portal_messages;
+namespace why = pkr_portal_unable;
 
 namespace {
+
+// How long the portal has, from the start of the dialog, to be running and
+// to take the call. Measured here: a portal started by the bus on the first
+// call answers in 0.3 to 0.4 s, with two busy cores too; a running one in a
+// few milliseconds.
+constexpr long long kAnswerBoundMs = 1500;
+
+// A Response 2 that comes this soon after the reply is no person's: the
+// dialog takes some 50 ms to show, and a person some 200 ms more to press
+// Escape. The portal whose desktop backend is missing answers 2 within 10 ms
+// of its reply (within 150 ms of the call with a portal the bus had to
+// start, on two busy cores).
+constexpr long long kHumanBoundMs = 250;
 
 // The session bus's address: $DBUS_SESSION_BUS_ADDRESS, else the user's bus
 // socket in $XDG_RUNTIME_DIR (where a missing socket fails the connection).
@@ -47,47 +73,57 @@ char* SessionBusAddress() {
   return PKRi_TextRelease(&text);
 }
 
-// The error names that mean that no portal with a file chooser is there:
-// none owns or can start the service, or it has no FileChooser.
-bool MeansNoPortal(const char* name) {
-  static const char* const kNames[] = {
-      DBUS_ERROR_SERVICE_UNKNOWN, DBUS_ERROR_NAME_HAS_NO_OWNER,
-      DBUS_ERROR_UNKNOWN_METHOD,  DBUS_ERROR_UNKNOWN_INTERFACE,
-      DBUS_ERROR_UNKNOWN_OBJECT,
-  };
-  for (const char* known : kNames) {
+bool IsOneOf(const char* name, std::initializer_list<const char*> names) {
+  for (const char* known : names) {
     if (strcmp(name, known) == 0) return true;
   }
-  // The bus could not start the service it knows of.
-  static const char kSpawn[] = "org.freedesktop.DBus.Error.Spawn.";
-  return strncmp(name, kSpawn, sizeof kSpawn - 1) == 0;
+  return false;
 }
 
 bool IsFromBus(const char* sender) {
   return sender != nullptr && strcmp(sender, DBUS_SERVICE_DBUS) == 0;
 }
 
-// The message for an error answer to the call. TimedOut and NoReply mean
-// what they say only from the bus itself: it gave up waiting for the
-// service it started to take its name, or the portal left the bus without
-// replying. From the portal they are refusals of its own.
-const char* CallErrorMessage(DBusMessage* error, const PortalDbus& dbus) {
+// Why the bus could not start the portal, from its answer to
+// StartServiceByName; null when that answer says nothing of the kind, and
+// the call goes ahead: a portal that owns its name without a service file
+// to start it from is "unknown" to StartServiceByName, and a bus may not let
+// us ask at all.
+const char* StartErrorReason(const char* name) {
+  static const char kSpawn[] = "org.freedesktop.DBus.Error.Spawn.";
+  if (strncmp(name, kSpawn, sizeof kSpawn - 1) == 0 ||
+      strcmp(name, DBUS_ERROR_TIMED_OUT) == 0) {
+    return why::kNotStarted;
+  }
+  return nullptr;
+}
+
+// The outcome of an error answer to the call. No portal, or a portal
+// without the FileChooser interface, cannot show the dialog; NoReply means that the
+// portal left the bus without replying only when the bus itself says so.
+// Anything else is the portal's refusal.
+ProviderOutcome CallErrorOutcome(DBusMessage* error, const PortalDbus& dbus) {
   const char* name = dbus.dbus_message_get_error_name(error);
-  if (name == nullptr) return msg::kRequestRefused;
-  if (MeansNoPortal(name)) return msg::kNoPortal;
-  bool fromBus = IsFromBus(dbus.dbus_message_get_sender(error));
-  if (fromBus && strcmp(name, DBUS_ERROR_TIMED_OUT) == 0) {
-    return msg::kPortalNotStarted;
+  if (name == nullptr) return ProviderShown(PKRi_Fail(msg::kRequestRefused));
+  if (IsOneOf(name,
+              {DBUS_ERROR_SERVICE_UNKNOWN, DBUS_ERROR_NAME_HAS_NO_OWNER})) {
+    return ProviderUnable(why::kNoPortal);
   }
-  if (fromBus && strcmp(name, DBUS_ERROR_NO_REPLY) == 0) {
-    return msg::kPortalGone;
+  if (IsOneOf(name, {DBUS_ERROR_UNKNOWN_METHOD, DBUS_ERROR_UNKNOWN_INTERFACE,
+                     DBUS_ERROR_UNKNOWN_OBJECT})) {
+    return ProviderUnable(why::kNoFileChooser);
   }
-  return msg::kRequestRefused;
+  if (IsFromBus(dbus.dbus_message_get_sender(error)) &&
+      strcmp(name, DBUS_ERROR_NO_REPLY) == 0) {
+    return ProviderShown(PKRi_Fail(msg::kPortalGone));
+  }
+  return ProviderShown(PKRi_Fail(msg::kRequestRefused));
 }
 
 class Conversation {
  public:
-  explicit Conversation(const PortalDbus& dbus) : dbus_(dbus) {}
+  explicit Conversation(const PortalDbus& dbus)
+      : dbus_(dbus), begun_(PKRi_MonotonicMs()) {}
 
   ~Conversation() {
     for (int i = 0; i < earlyCount_; ++i) dbus_.dbus_message_unref(early_[i]);
@@ -101,9 +137,10 @@ class Conversation {
     PKRi_TextFree(&owner_);
   }
 
-  DialogResult Connect() {
+  // False when there is no session bus to connect to.
+  bool Connect() {
     char* address = SessionBusAddress();
-    if (address == nullptr) return PKRi_Fail(msg::kNoSessionBus);
+    if (address == nullptr) return false;
     DBusError error;
     dbus_.dbus_error_init(&error);
     connection_ = dbus_.dbus_connection_open_private(address, &error);
@@ -118,34 +155,38 @@ class Conversation {
       }
     }
     if (dbus_.dbus_error_is_set(&error)) dbus_.dbus_error_free(&error);
-    if (connection_ == nullptr) return PKRi_Fail(msg::kNoSessionBus);
-    return Chosen;
+    return connection_ != nullptr &&
+           dbus_.dbus_bus_get_unique_name(connection_) != nullptr;
   }
 
-  // Subscribes to the answer, then makes the call.
-  DialogResult Send(const LinuxDialog& dialog) {
-    const char* unique = dbus_.dbus_bus_get_unique_name(connection_);
-    if (unique == nullptr) return PKRi_Fail(msg::kNoSessionBus);
-    if (!PKRi_AppendHandleToken(&token_) ||
-        !PKRi_AppendRequestPath(&handle_, unique, token_.data)) {
-      return Failed;
-    }
+  // Asks the bus to start the portal, should it not run yet; the call goes
+  // out once it runs (HandleStartReply).
+  ProviderOutcome Start(const LinuxDialog& dialog) {
+    dialog_ = &dialog;
     AddMatch(kResponseRule);
     AddMatch(kPortalOwnerRule);
-    DBusMessage* call = PKRi_NewPortalCall(dbus_, dialog, token_.data);
-    if (call == nullptr) return Failed;
-    bool sent = dbus_.dbus_connection_send(connection_, call, &serial_);
-    dbus_.dbus_message_unref(call);
-    if (!sent) return PKRi_Fail(pkr_linux_messages::kOutOfMemory);
+    DBusMessage* start = dbus_.dbus_message_new_method_call(
+        DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS,
+        "StartServiceByName");
+    const char* name = kPortalService;
+    dbus_uint32_t flags = 0;
+    bool sent = start != nullptr &&
+                dbus_.dbus_message_append_args(start, DBUS_TYPE_STRING, &name,
+                                               DBUS_TYPE_UINT32, &flags,
+                                               DBUS_TYPE_INVALID) &&
+                dbus_.dbus_connection_send(connection_, start, &startSerial_);
+    if (start != nullptr) dbus_.dbus_message_unref(start);
+    if (!sent)
+      return ProviderShown(PKRi_Fail(pkr_linux_messages::kOutOfMemory));
     dbus_.dbus_connection_flush(connection_);
-    return Chosen;
+    return ProviderShown(Chosen);
   }
 
-  // Waits for the end of the dialog; see PKRi_RunPortalDialog.
-  DialogResult Wait(bool single, DialogCloser closer, PathSetHandle* out) {
+  // Waits for the end of the dialog; see PKRi_RunPortal.
+  ProviderOutcome Wait(DialogCloser closer, PathSetHandle* out) {
     int busFd = -1;
     if (!dbus_.dbus_connection_get_unix_fd(connection_, &busFd)) {
-      return PKRi_Fail(msg::kBusLost);
+      return ProviderShown(PKRi_Fail(msg::kBusLost));
     }
     for (;;) {
       // Whatever has arrived first: a choice made just before a close
@@ -153,20 +194,30 @@ class Conversation {
       DBusMessage* message;
       while ((message = dbus_.dbus_connection_pop_message(connection_)) !=
              nullptr) {
-        DialogResult result = Chosen;
-        bool decided = Handle(message, single, out, &result);
+        ProviderOutcome outcome = ProviderShown(Chosen);
+        bool decided = Handle(message, out, &outcome);
         dbus_.dbus_message_unref(message);
-        if (decided) return result;
+        if (decided) return outcome;
       }
       if (closer != nullptr && PKRi_CloserIsClosed(closer)) {
-        CloseRequest();
-        return Cancelled;
+        if (called_) CloseRequest();
+        return ProviderShown(Cancelled);
+      }
+      // Until the portal has taken the call, the wait is bounded.
+      int waitMs = -1;
+      if (!replied_) {
+        long long left = begun_ + kAnswerBoundMs - PKRi_MonotonicMs();
+        if (left <= 0) {
+          if (called_) CloseRequest();
+          return ProviderUnable(called_ ? why::kNoAnswer : why::kNotStarted);
+        }
+        waitMs = static_cast<int>(left);
       }
       pollfd fds[2] = {{busFd, POLLIN, 0}, {-1, POLLIN, 0}};
       if (closer != nullptr) fds[1].fd = PKRi_CloserFd(closer);
-      if (poll(fds, closer != nullptr ? 2 : 1, -1) < 0) {
+      if (poll(fds, closer != nullptr ? 2 : 1, waitMs) < 0) {
         if (errno == EINTR) continue;
-        return PKRi_Fail(msg::kWaitFailed);
+        return ProviderShown(PKRi_Fail(msg::kWaitFailed));
       }
       // Reads what is there; a lost connection queues a Disconnected
       // message, handled above.
@@ -217,16 +268,60 @@ class Conversation {
            strcmp(sender, answerer_.data) == 0;
   }
 
-  // One message: true when it decides the outcome, in *result.
-  bool Handle(DBusMessage* message, bool single, PathSetHandle* out,
-              DialogResult* result) {
+  // Makes the FileChooser call, once the portal runs. The request's path
+  // is known before the reply, so that its answer is recognised however
+  // soon it comes.
+  ProviderOutcome Call() {
+    const char* unique = dbus_.dbus_bus_get_unique_name(connection_);
+    if (!PKRi_AppendHandleToken(&token_) ||
+        !PKRi_AppendRequestPath(&handle_, unique, token_.data)) {
+      return ProviderShown(Failed);
+    }
+    DBusMessage* call = PKRi_NewPortalCall(dbus_, *dialog_, token_.data);
+    if (call == nullptr) return ProviderShown(Failed);
+    bool sent = dbus_.dbus_connection_send(connection_, call, &serial_);
+    dbus_.dbus_message_unref(call);
+    if (!sent)
+      return ProviderShown(PKRi_Fail(pkr_linux_messages::kOutOfMemory));
+    called_ = true;
+    dbus_.dbus_connection_flush(connection_);
+    return ProviderShown(Chosen);
+  }
+
+  // The bus's answer to StartServiceByName: the portal runs (or was
+  // running), or why it cannot. An answer that tells nothing (a bus that
+  // does not let us ask) lets the call go ahead.
+  bool HandleStartReply(DBusMessage* reply, ProviderOutcome* outcome) {
+    started_ = true;
+    if (dbus_.dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_ERROR) {
+      const char* name = dbus_.dbus_message_get_error_name(reply);
+      const char* reason = name != nullptr ? StartErrorReason(name) : nullptr;
+      if (reason != nullptr) {
+        *outcome = ProviderUnable(reason);
+        return true;
+      }
+    }
+    *outcome = Call();
+    return outcome->result != Chosen;
+  }
+
+  // One message: true when it decides the outcome, in *outcome.
+  bool Handle(DBusMessage* message, PathSetHandle* out,
+              ProviderOutcome* outcome) {
     int type = dbus_.dbus_message_get_type(message);
-    bool ours = dbus_.dbus_message_get_reply_serial(message) == serial_;
+    dbus_uint32_t replyTo = dbus_.dbus_message_get_reply_serial(message);
+    bool answer = type == DBUS_MESSAGE_TYPE_METHOD_RETURN ||
+                  type == DBUS_MESSAGE_TYPE_ERROR;
+    if (answer && !started_ && replyTo == startSerial_ &&
+        IsFromBus(dbus_.dbus_message_get_sender(message))) {
+      return HandleStartReply(message, outcome);
+    }
+    bool ours = called_ && replyTo == serial_;
     if (type == DBUS_MESSAGE_TYPE_METHOD_RETURN && ours) {
-      return HandleReply(message, single, out, result);
+      return HandleReply(message, out, outcome);
     }
     if (type == DBUS_MESSAGE_TYPE_ERROR && ours) {
-      *result = PKRi_Fail(CallErrorMessage(message, dbus_));
+      *outcome = CallErrorOutcome(message, dbus_);
       return true;
     }
     if (dbus_.dbus_message_is_signal(message, kRequestInterface, "Response")) {
@@ -235,46 +330,67 @@ class Conversation {
         return false;
       }
       if (!IsAnswer(message)) return false;
-      *result = PKRi_ReadResponse(dbus_, message, single, out);
+      *outcome = ReadAnswer(message, out);
       return true;
     }
     if (dbus_.dbus_message_is_signal(message, DBUS_INTERFACE_DBUS,
                                      "NameOwnerChanged") &&
         IsFromBus(dbus_.dbus_message_get_sender(message))) {
-      return HandleOwnerChange(message, result);
+      DialogResult result = Chosen;
+      bool decided = HandleOwnerChange(message, &result);
+      if (decided) *outcome = ProviderShown(result);
+      return decided;
     }
     if (dbus_.dbus_message_is_signal(message, DBUS_INTERFACE_LOCAL,
                                      "Disconnected")) {
-      *result = PKRi_Fail(msg::kBusLost);
+      *outcome = ProviderShown(PKRi_Fail(msg::kBusLost));
       return true;
     }
     return false;
   }
 
+  // The answer to the request. A Response 2 sooner after the reply than a
+  // person could have pressed Escape is the portal's backend failing: no
+  // dialog was shown, and the next provider is asked.
+  ProviderOutcome ReadAnswer(DBusMessage* response, PathSetHandle* out) {
+    dbus_uint32_t code = 0;
+    if (dbus_.dbus_message_has_signature(response, "ua{sv}")) {
+      DBusMessageIter args;
+      dbus_.dbus_message_iter_init(response, &args);
+      dbus_.dbus_message_iter_get_basic(&args, &code);
+    }
+    if (code == 2 && PKRi_MonotonicMs() - repliedAt_ < kHumanBoundMs) {
+      return ProviderUnable(why::kBackendFailed);
+    }
+    return ProviderShown(
+        PKRi_ReadResponse(dbus_, response, !dialog_->multiple, out));
+  }
+
   // The call's reply says who took the request, and names its Request
   // object. A portal older than 0.9 chooses a path of its own: the wait then
   // follows that one. The answer may have come before the reply.
-  bool HandleReply(DBusMessage* reply, bool single, PathSetHandle* out,
-                   DialogResult* result) {
+  bool HandleReply(DBusMessage* reply, PathSetHandle* out,
+                   ProviderOutcome* outcome) {
     replied_ = true;
+    repliedAt_ = PKRi_MonotonicMs();
     const char* sender = dbus_.dbus_message_get_sender(reply);
     if (sender == nullptr) {
-      *result = PKRi_Fail(msg::kResponseUnreadable);
+      *outcome = ProviderShown(PKRi_Fail(msg::kResponseUnreadable));
       return true;
     }
     if (!PKRi_TextAppendString(&answerer_, sender)) {
-      *result = Failed;
+      *outcome = ProviderShown(Failed);
       return true;
     }
     // The portal's name went to another owner (or to none) meanwhile, and
     // the one that replied no longer holds it.
     if (ownerChanged_ && strcmp(owner_.data, answerer_.data) != 0) {
-      *result = PKRi_Fail(msg::kPortalGone);
+      *outcome = ProviderShown(PKRi_Fail(msg::kPortalGone));
       return true;
     }
     if (!dbus_.dbus_message_has_signature(reply,
                                           DBUS_TYPE_OBJECT_PATH_AS_STRING)) {
-      *result = PKRi_Fail(msg::kResponseUnreadable);
+      *outcome = ProviderShown(PKRi_Fail(msg::kResponseUnreadable));
       return true;
     }
     DBusMessageIter args;
@@ -285,7 +401,7 @@ class Conversation {
       LinuxText other{};
       if (!PKRi_TextAppendString(&other, path)) {
         PKRi_TextFree(&other);
-        *result = Failed;
+        *outcome = ProviderShown(Failed);
         return true;
       }
       PKRi_TextFree(&handle_);
@@ -293,7 +409,7 @@ class Conversation {
     }
     for (int i = 0; i < earlyCount_; ++i) {
       if (IsAnswer(early_[i])) {
-        *result = PKRi_ReadResponse(dbus_, early_[i], single, out);
+        *outcome = ReadAnswer(early_[i], out);
         return true;
       }
     }
@@ -350,10 +466,17 @@ class Conversation {
   }
 
   const PortalDbus& dbus_;
+  // When the dialog began, and when the portal replied to the call.
+  const long long begun_;
+  long long repliedAt_ = 0;
+  const LinuxDialog* dialog_ = nullptr;
   DBusConnection* connection_ = nullptr;
   LinuxText token_{};
   LinuxText handle_{};
+  dbus_uint32_t startSerial_ = 0;
   dbus_uint32_t serial_ = 0;
+  bool started_ = false;  // the bus answered StartServiceByName
+  bool called_ = false;   // the FileChooser call went out
   bool replied_ = false;
   // The unique name of the connection that replied to the call.
   LinuxText answerer_{};
@@ -368,21 +491,17 @@ class Conversation {
 
 }  // namespace
 
-DialogResult PKRi_RunPortalDialog(const LinuxDialog* dialog,
-                                  PathSetHandle* outPaths) {
-  DialogCloser closer = PKRi_CurrentCloser();
-  // Closed before the dialog started: nothing is asked of the portal.
-  if (closer != nullptr && PKRi_CloserIsClosed(closer)) return Cancelled;
+ProviderOutcome PKRi_RunPortal(const LinuxDialog& dialog, DialogCloser closer,
+                               PathSetHandle* outPaths) {
   const PortalDbus* dbus = PKRi_Dbus();
-  if (dbus == nullptr) return Failed;
+  if (dbus == nullptr) return ProviderUnable(why::kNoLibdbus);
   Conversation conversation(*dbus);
-  DialogResult result = conversation.Connect();
-  // Closed while connecting: the request is never made.
-  if (result == Chosen && closer != nullptr && PKRi_CloserIsClosed(closer)) {
-    return Cancelled;
+  if (!conversation.Connect()) return ProviderUnable(why::kNoSessionBus);
+  // Closed while connecting: nothing is asked of the portal.
+  if (closer != nullptr && PKRi_CloserIsClosed(closer)) {
+    return ProviderShown(Cancelled);
   }
-  if (result == Chosen) result = conversation.Send(*dialog);
-  bool single = !dialog->multiple;
-  if (result == Chosen) result = conversation.Wait(single, closer, outPaths);
-  return result;
+  ProviderOutcome outcome = conversation.Start(dialog);
+  if (outcome.unable != nullptr || outcome.result != Chosen) return outcome;
+  return conversation.Wait(closer, outPaths);
 }
