@@ -15,9 +15,10 @@ const { GUARD_MS } = require('../../scripts/guard');
 const root = path.resolve(__dirname, '..', '..');
 const modulePath = path.join(root, 'build', 'linux', 'tessaly.node');
 
-// The oldest C library the module runs on: nothing it asks for is newer.
-// (Node.js 20 itself needs 2.28.)
-const GLIBC_FLOOR = [2, 7];
+// The oldest C library the module runs on: nothing it asks for is newer
+// (pipe2, for the pipes of the dialog programs, is of 2.9). Node.js 20
+// itself needs 2.28.
+const GLIBC_FLOOR = [2, 9];
 const NEEDED = ['ld-linux-x86-64.so.2', 'libc.so.6', 'libdl.so.2',
   'libpthread.so.0'];
 
@@ -39,7 +40,7 @@ test('it exports exactly the two Node-API entry points', () => {
     ['napi_register_module_v1', 'node_api_module_get_api_version_v1']);
 });
 
-test('it needs the C library alone, and nothing of it newer than 2.7', () => {
+test('it needs the C library alone, and nothing of it newer than 2.9', () => {
   const needed = [...objdump('-p').matchAll(/^\s*NEEDED\s+(\S+)$/gm)]
     .map((m) => m[1]);
   assert.deepEqual(needed.sort(), NEEDED);

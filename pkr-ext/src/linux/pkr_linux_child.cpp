@@ -20,6 +20,13 @@
 
 extern char** environ;
 
+// Where the module binds the C library's functions to their first versions
+// (pkr_portal_glibc.h), pthread_sigmask is bound too: it moved into the C
+// library in 2.32 under a new version, and kept its first one there.
+#if defined(PKR_PORTAL_GLIBC_H_) && defined(__linux__) && defined(__x86_64__)
+__asm__(".symver pthread_sigmask,pthread_sigmask@GLIBC_2.2.5");
+#endif
+
 namespace msg = pkr_linux_messages;
 
 namespace {
