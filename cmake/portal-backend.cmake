@@ -21,8 +21,13 @@ add_library(pkr STATIC
   pkr-ext/src/linux/pkr_linux_chain.cpp
   pkr-ext/src/linux/pkr_linux_child.cpp
   pkr-ext/src/linux/pkr_linux_paths.cpp
-  pkr-ext/src/linux/pkr_linux_pending.cpp)
-target_include_directories(pkr PUBLIC pkr-ext/src pkr-ext/src/linux)
+  pkr-ext/src/linux/pkr_linux_pending.cpp
+  pkr-ext/src/gtk/pkr_gtk_answer.cpp
+  pkr-ext/src/gtk/pkr_gtk_program.cpp
+  pkr-ext/src/gtk/pkr_gtk_provider.cpp
+  pkr-ext/src/gtk/pkr_gtk_request.cpp)
+target_include_directories(pkr PUBLIC pkr-ext/src pkr-ext/src/linux
+                           pkr-ext/src/gtk)
 target_include_directories(pkr SYSTEM PUBLIC ${DBUS_INCLUDE_DIRS})
 target_compile_options(pkr PRIVATE ${TESSALY_WARNINGS})
 find_package(Threads REQUIRED)

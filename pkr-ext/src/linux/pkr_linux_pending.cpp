@@ -1,10 +1,6 @@
 // Providers still being written.
 #include "pkr_linux_dialog.h"
 
-ProviderOutcome PKRi_RunGtkChooser(const LinuxDialog&, DialogCloser,
-                                   PathSetHandle*) {
-  return ProviderUnable("not built yet");
-}
 ProviderOutcome PKRi_RunZenity(const LinuxDialog&, DialogCloser,
                                PathSetHandle*) {
   return ProviderUnable("not built yet");
