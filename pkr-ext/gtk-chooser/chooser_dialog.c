@@ -42,11 +42,19 @@ static void on_response(GtkDialog* dialog, gint response, gpointer data) {
   chooser_answer_chosen_and_exit(run->answer, paths, count);
 }
 
+static void on_selection_changed(GtkFileChooser* chooser, gpointer data) {
+  (void)chooser;
+  const ChooserRun* run = data;
+  if (run->shown) chooser_write_report(run);
+}
+
 static gboolean on_map_event(GtkWidget* widget, GdkEvent* event,
                              gpointer data) {
   (void)widget;
   (void)event;
-  chooser_write_report((const ChooserRun*)data);
+  ChooserRun* run = data;
+  run->shown = 1;
+  chooser_write_report(run);
   return FALSE;
 }
 
@@ -143,6 +151,9 @@ void chooser_show_dialog(ChooserRun* run) {
   if (run->reportPath != NULL) {
     gtk->g_signal_connect_data(run->dialog, "map-event",
                                G_CALLBACK(on_map_event), run, NULL,
+                               (GConnectFlags)0);
+    gtk->g_signal_connect_data(run->dialog, "selection-changed",
+                               G_CALLBACK(on_selection_changed), run, NULL,
                                (GConnectFlags)0);
   }
   gtk->gtk_widget_show(run->dialog);

@@ -82,6 +82,21 @@ static void json_filters(const ChooserGtk* gtk, FILE* out,
   gtk->g_slist_free(filters);
 }
 
+static void json_selection(const ChooserGtk* gtk, FILE* out,
+                           GtkFileChooser* chooser) {
+  GSList* files = gtk->gtk_file_chooser_get_files(chooser);
+  fputc('[', out);
+  for (GSList* item = files; item != NULL; item = item->next) {
+    char* path = gtk->g_file_get_path((GFile*)item->data);
+    if (item != files) fputc(',', out);
+    json_string(out, path);
+    gtk->g_free(path);
+    gtk->g_object_unref(item->data);
+  }
+  fputc(']', out);
+  gtk->g_slist_free(files);
+}
+
 static const char* button_label(const ChooserRun* run, gint response) {
   GtkWidget* button = run->gtk->gtk_dialog_get_widget_for_response(
       (GtkDialog*)run->dialog, response);
@@ -148,6 +163,8 @@ static void write_report(const ChooserRun* run, FILE* out) {
   }
   fputs(",\"modal\":", out);
   json_bool(out, gtk->gtk_window_get_modal(window));
+  fputs(",\"selection\":", out);
+  json_selection(gtk, out, chooser);
   fputs("}\n", out);
 }
 

@@ -7,9 +7,12 @@
  *   do_overwrite_confirmation, current_folder, current_name (save only),
  *   filters ([{ name, patterns }]), current_filter (its name),
  *   accept_label, cancel_label, transient_for (the X window id that X holds
- *   as the window's WM_TRANSIENT_FOR, or null), modal
+ *   as the window's WM_TRANSIENT_FOR, or null), modal, selection (the
+ *   selected files' paths)
  *
- * The file appears whole (written beside it, then renamed). */
+ * It is written once the window is mapped, and again whenever the
+ * selection changes, so that a test can tell what an accept would choose.
+ * The file appears whole each time (written beside it, then renamed). */
 #ifndef CHOOSER_REPORT_H_
 #define CHOOSER_REPORT_H_
 
