@@ -28,7 +28,7 @@ let scenario = 0;
 
 before(async () => {
   gtk = await startGtkSession('gtk-dialogs');
-  user = new GtkUser(gtk.session, { windowClass: 'tessaly-gtk-chooser' });
+  user = new GtkUser(gtk.toolSession, { windowClass: 'tessaly-gtk-chooser' });
   x = await XReader.open(gtk.session);
   files = path.join(gtk.session.dir, 'files é');
   for (const dir of ['Fotos été', 'pictures', 'folders/one',

@@ -55,6 +55,10 @@ async function startGtkSession(name) {
   let count = 0;
   return {
     session,
+    // The session as the tools that drive its display (xdotool and the
+    // like) see it: without a sanitizer's preloaded runtime.
+    toolSession: { ...session, env: session.serviceEnv,
+      display: session.display },
     windows,
     // A report file for the next dialog this process starts: the chooser
     // takes the variable at its start.
