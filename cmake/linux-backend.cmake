@@ -7,13 +7,11 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(DBUS REQUIRED dbus-1)
 
 add_library(pkr STATIC
-  pkr-ext/src/pkr_utf8.cpp
   pkr-ext/src/linux/pkr_linux.cpp
   pkr-ext/src/linux/pkr_linux_chain.cpp
   pkr-ext/src/linux/pkr_linux_child.cpp
   pkr-ext/src/linux/pkr_linux_closer.cpp
   pkr-ext/src/linux/pkr_linux_paths.cpp
-  pkr-ext/src/linux/pkr_linux_pending.cpp
   pkr-ext/src/linux/pkr_linux_settings.cpp
   pkr-ext/src/linux/pkr_linux_text.cpp
   pkr-ext/src/portal/pkr_portal_call.cpp
@@ -22,17 +20,21 @@ add_library(pkr STATIC
   pkr-ext/src/portal/pkr_portal_request.cpp
   pkr-ext/src/portal/pkr_portal_response.cpp
   pkr-ext/src/portal/pkr_portal_uri.cpp
+  pkr-ext/src/gtk/pkr_gtk_answer.cpp
+  pkr-ext/src/gtk/pkr_gtk_program.cpp
+  pkr-ext/src/gtk/pkr_gtk_provider.cpp
+  pkr-ext/src/gtk/pkr_gtk_request.cpp
   pkr-ext/src/cli/pkr_cli_answer.cpp
   pkr-ext/src/cli/pkr_cli_arguments.cpp
   pkr-ext/src/cli/pkr_cli_kdialog.cpp
   pkr-ext/src/cli/pkr_cli_run.cpp
   pkr-ext/src/cli/pkr_cli_zenity.cpp)
 target_include_directories(pkr PUBLIC pkr-ext/src pkr-ext/src/linux
-                           pkr-ext/src/portal pkr-ext/src/cli)
+                           pkr-ext/src/portal pkr-ext/src/gtk pkr-ext/src/cli)
 target_include_directories(pkr SYSTEM PUBLIC ${DBUS_INCLUDE_DIRS})
 target_compile_options(pkr PRIVATE ${TESSALY_WARNINGS})
 find_package(Threads REQUIRED)
-target_link_libraries(pkr PUBLIC Threads::Threads)
+target_link_libraries(pkr PUBLIC Threads::Threads pkr_utf8)
 
 # Everything of the module is built without C++ exceptions, which it never
 # uses, and with the C++ library's own checks (which also keep std::string's
@@ -45,6 +47,10 @@ if(NOT TESSALY_SANITIZE)
        -include ${CMAKE_SOURCE_DIR}/pkr-ext/src/linux/pkr_linux_glibc.h)
 endif()
 target_compile_options(pkr PRIVATE ${TESSALY_LINUX_CXX_FLAGS})
+if(NOT TESSALY_SANITIZE)
+  target_compile_options(pkr_utf8 PRIVATE
+    -include ${CMAKE_SOURCE_DIR}/pkr-ext/src/linux/pkr_linux_glibc.h)
+endif()
 
 # The module's exports are the two Node-API entry points alone. Outside the
 # sanitizer build the C++ runtime goes into the module with its symbols

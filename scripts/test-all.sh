@@ -33,7 +33,7 @@ scripts/valgrind-suites.sh
 step "fuzz: a short run of each target"
 scripts/fuzz.sh short
 
-step "module: the Windows module's exports, imports and delay-loading; the Linux module's exports, libraries and C library floor"
+step "module: the Windows module's exports, imports and delay-loading; the Linux module's and its GTK chooser's exports, libraries and C library floor"
 node --test test/module/
 
 step "e2e: the Windows module in Windows node.exe under Wine"
@@ -56,6 +56,10 @@ npm run -s test:linux:portal
 step "linux cli: the zenity and kdialog providers against recording stand-ins and the real zenity on Xvfb (plain, then ASan/UBSan)"
 npm run -s test:linux:cli
 npm run -s test:linux:cli:asan
+
+step "linux gtk: the Linux module's own GTK chooser with the real GTK on Xvfb, and programs that are not it in its place (plain, then ASan/UBSan)"
+npm run -s test:linux:gtk
+npm run -s test:linux:gtk:asan
 
 step "package: npm pack, installed and loaded as a user would"
 node --test --test-concurrency=1 test/package/

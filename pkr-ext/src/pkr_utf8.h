@@ -4,8 +4,13 @@
 #ifndef PKR_UTF8_H_
 #define PKR_UTF8_H_
 
+#include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // The unit at `s`, of at most `available` (> 0) bytes: one well-formed
 // character, or one ill-formed run (its lead byte and the continuation
@@ -18,5 +23,9 @@ size_t PKRi_Utf8Unit(const unsigned char* s, size_t available, bool* valid,
 
 // True when the `length` bytes at `text` are well-formed UTF-8.
 bool PKRi_IsUtf8(const char* text, size_t length);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif  // PKR_UTF8_H_

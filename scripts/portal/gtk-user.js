@@ -1,8 +1,9 @@
 'use strict';
-// A user in front of the desktop portal's GTK file chooser, on a session's
-// display: finds the dialog by its title and answers it with the keyboard
-// through xdotool (scripts/wine/xdo.js, which also types non-ASCII text and
-// tells when a window has read what was sent).
+// A user in front of GTK's file chooser (the desktop portal's, or our own
+// chooser program's), on a session's display: finds the dialog by its title
+// and answers it with the keyboard through xdotool (scripts/wine/xdo.js,
+// which also types non-ASCII text and tells when a window has read what was
+// sent).
 //
 // What the GTK dialog needs, as found on these machines: it opens on
 // "Recent", where a typed path is ignored, so alt+Home leaves it first;
@@ -23,10 +24,13 @@ const POLL_MS = 100;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 class GtkUser {
-  constructor(session) {
+  // `windowClass`: the class of the program that shows the dialog (the
+  // portal's GTK backend, or our own GTK chooser).
+  constructor(session, { windowClass = 'xdg-desktop-portal-gtk' } = {}) {
     this.xdo = createXdo(session);
     this._session = session;
     this._windows = null;  // our X client's log of the display's windows
+    this.windowClass = windowClass;
   }
 
   // The log of the display's windows, started on first use; the windows
@@ -130,14 +134,14 @@ class GtkUser {
   }
 
   // The question the dialog asks (whether to replace a file): a window of
-  // the portal's process other than the dialog.
+  // the dialog's program other than the dialog.
   async waitForQuestion(dialogId, { timeoutMs = GUARD_MS } = {}) {
     const deadline = Date.now() + timeoutMs;
     for (;;) {
       let out = '';
       try {
         out = await this.xdo.xdotool('search', '--onlyvisible', '--class',
-          'xdg-desktop-portal-gtk');
+          this.windowClass);
       } catch {}  // Nothing found yet.
       const other = out.split('\n').filter((id) => id && id !== dialogId);
       if (other.length > 0) {

@@ -111,15 +111,18 @@ function writeServiceFiles(dir, execs) {
 }
 
 // Starts Xvfb on the first free display number; -displayfd says when it
-// accepts connections (and which number it took).
+// accepts connections (and which number it took). It runs as it is, also
+// when our tests run under a sanitizer's preloaded runtime.
 async function startXvfb(logFile) {
+  const env = { ...process.env };
+  delete env.LD_PRELOAD;
   for (let n = 200; n < 260; n++) {
     if (fs.existsSync(`/tmp/.X${n}-lock`)) continue;
     const log = fs.openSync(logFile, 'w');
     // -noreset keeps the keymap changes of xdo's typing between clients.
     const child = spawn('Xvfb', [`:${n}`, '-screen', '0', '1280x1024x24',
       '-nolisten', 'tcp', '-noreset', '-displayfd', '3'],
-    { stdio: ['ignore', log, log, 'pipe'] });
+    { env, stdio: ['ignore', log, log, 'pipe'] });
     fs.closeSync(log);
     try {
       const number = await readLineFromFd3(child, 'Xvfb');

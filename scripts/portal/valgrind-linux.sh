@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the portal backend's unit tests, the closer probe's test, the Linux
-# module's tests against the stand-in portal and the tests of the zenity and
-# kdialog providers once under valgrind's memcheck. Only our own processes
-# are checked: the bus, the stand-in portal and the dialog tools they start
-# run as they are. Any invalid access, use of uninitialised memory or
-# definite leak fails the run.
+# module's tests against the stand-in portal, the tests of the zenity and
+# kdialog providers and its GTK chooser's tests once under valgrind's
+# memcheck. Only our own processes are checked: the bus, the stand-in portal,
+# the dialog tools and chooser programs and Xvfb they start run as they are.
+# Any invalid access, use of uninitialised memory or definite leak fails the
+# run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -22,7 +23,7 @@ TESSALY_CLOSER_PROBE_VALGRIND="${valgrind[*]}" \
   | grep -E '^# (tests|pass|fail)' | tr '\n' ' '
 echo
 
-for file in test/linux/fake/*.test.js; do
+for file in test/linux/fake/*.test.js test/linux/gtk/*.test.js; do
   # The closer probe's test makes no call of the module: checked above.
   [ "$file" = test/linux/fake/closer.test.js ] && continue
   echo "== valgrind: $file"

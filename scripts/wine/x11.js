@@ -2,13 +2,15 @@
 // Just enough of the X11 protocol to follow windows and talk to Wine's
 // window threads without a tool in between: one connection to our Xvfb
 // (little-endian, no authorisation, as the session starts it), requests
-// with and without replies, and the events the server sends.
+// with and without replies, the events the server sends, and plain windows
+// of our own (to own a dialog).
 
 const net = require('node:net');
 
 // Request opcodes, event codes and masks of the core protocol.
-const OP = { changeWindowAttributes: 2, getWindowAttributes: 3,
-  queryTree: 15, internAtom: 16, getProperty: 20, sendEvent: 25,
+const OP = { createWindow: 1, changeWindowAttributes: 2,
+  getWindowAttributes: 3, destroyWindow: 4, mapWindow: 8, queryTree: 15,
+  internAtom: 16, changeProperty: 18, getProperty: 20, sendEvent: 25,
   queryExtension: 98 };
 // Requests of the DAMAGE extension (its minor opcodes).
 const DAMAGE = { queryVersion: 0, create: 1 };
@@ -173,6 +175,56 @@ class XConnection {
     if (r.readUInt32LE(8) === 0) return null;  // no such property
     const length = r.readUInt32LE(16) * (r[1] / 8);
     return r.subarray(32, 32 + length);
+  }
+
+  // Makes a top-level window of the root's depth and visual, titled `name`
+  // (WM_NAME, Latin-1), and maps it; returns its id. It lasts as long as
+  // this connection, or until destroyWindow.
+  createWindow(name, { x = 0, y = 0, width = 320, height = 240 } = {}) {
+    const id = this._newId();
+    const req = Buffer.alloc(32);
+    req[0] = OP.createWindow;
+    req[1] = 0;  // depth: the parent's
+    req.writeUInt16LE(8, 2);
+    req.writeUInt32LE(id, 4);
+    req.writeUInt32LE(this.root, 8);
+    req.writeInt16LE(x, 12);
+    req.writeInt16LE(y, 14);
+    req.writeUInt16LE(width, 16);
+    req.writeUInt16LE(height, 18);
+    req.writeUInt16LE(0, 20);  // border
+    req.writeUInt16LE(1, 22);  // InputOutput
+    req.writeUInt32LE(0, 24);  // visual: the parent's
+    req.writeUInt32LE(0, 28);  // no attributes
+    this.send(req);
+    const WM_NAME = 39;  // predefined atoms
+    const STRING = 31;
+    const text = Buffer.from(name, 'latin1');
+    const property = Buffer.alloc(24 + Math.ceil(text.length / 4) * 4);
+    property[0] = OP.changeProperty;
+    property[1] = 0;  // Replace
+    property.writeUInt16LE(property.length / 4, 2);
+    property.writeUInt32LE(id, 4);
+    property.writeUInt32LE(WM_NAME, 8);
+    property.writeUInt32LE(STRING, 12);
+    property[16] = 8;  // format
+    property.writeUInt32LE(text.length, 20);
+    text.copy(property, 24);
+    this.send(property);
+    const map = Buffer.alloc(8);
+    map[0] = OP.mapWindow;
+    map.writeUInt16LE(2, 2);
+    map.writeUInt32LE(id, 4);
+    this.send(map);
+    return id;
+  }
+
+  destroyWindow(window) {
+    const req = Buffer.alloc(8);
+    req[0] = OP.destroyWindow;
+    req.writeUInt16LE(2, 2);
+    req.writeUInt32LE(window, 4);
+    this.send(req);
   }
 
   // SendEvent with no mask: the event goes to the window's own client.

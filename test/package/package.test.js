@@ -23,8 +23,8 @@ const FUNCTIONS = ['pickFile', 'pickFiles', 'pickDirectory', 'pickDirectories',
   'pickSaveFile'];
 // What a user needs, and nothing else.
 const SHIPPED = ['LICENSE', 'README.md', 'index.d.ts', 'index.js', 'index.mjs',
-  'package.json', 'prebuilds/linux-x64/tessaly.node',
-  'prebuilds/win32-x64/tessaly.node'];
+  'package.json', 'prebuilds/linux-x64/tessaly-gtk-chooser',
+  'prebuilds/linux-x64/tessaly.node', 'prebuilds/win32-x64/tessaly.node'];
 
 let session;
 
@@ -69,6 +69,11 @@ test('it installs into a fresh project on Linux', () => {
     assert.ok(fs.existsSync(path.join(installed, 'prebuilds', platform,
       'tessaly.node')), platform);
   }
+  // The GTK chooser is installed beside the Linux module, still a program.
+  const chooser = path.join(installed, 'prebuilds', 'linux-x64',
+    'tessaly-gtk-chooser');
+  assert.notEqual(fs.statSync(chooser).mode & 0o111, 0,
+    `${chooser} is not executable`);
   // A user's install has no local build: the prebuilt module is the one.
   assert.ok(!fs.existsSync(path.join(installed, 'build')));
 });

@@ -1,10 +1,12 @@
 'use strict';
 // npm pack and npm publish stop, naming the file and the command that builds
-// it, when a prebuilt module the package ships is missing or is not the
-// right kind of file; they write no tarball then. Each case packs a copy of
-// the package whose prebuilds/ holds what the case puts there.
+// it, when a prebuilt file the package ships (a module, or the Linux
+// module's GTK chooser program) is missing or is not the right kind of
+// file; they write no tarball then. Each case packs a copy of the package
+// whose prebuilds/ holds what the case puts there.
 //
-// Needs the prebuilt module (npm run build:prebuilt) for the case that packs.
+// Needs the prebuilt files (npm run build:prebuilt) for the cases that pack
+// them as built.
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -21,7 +23,10 @@ const PACKAGE_FILES = ['package.json', 'index.js', 'index.mjs', 'index.d.ts',
   'README.md', 'LICENSE', 'scripts/check-prebuilds.js'];
 const WINDOWS = 'prebuilds/win32-x64/tessaly.node';
 const LINUX = 'prebuilds/linux-x64/tessaly.node';
+const CHOOSER = 'prebuilds/linux-x64/tessaly-gtk-chooser';
 const BUILT_WINDOWS = path.join(ROOT, WINDOWS);
+const BUILT_LINUX = path.join(ROOT, LINUX);
+const BUILT_CHOOSER = path.join(ROOT, CHOOSER);
 
 // The first bytes of a PE file: the DOS header pointing at the PE header,
 // its machine and its characteristics (0x2000: a DLL).
@@ -36,17 +41,28 @@ function peFile({ machine = 0x8664, dll = true } = {}) {
 }
 
 // The ELF header's identification, type (3: a shared object) and machine
-// (62: x86-64).
-function elfFile({ bits = 64, type = 3, machine = 62 } = {}) {
-  const bytes = Buffer.alloc(64);
+// (62: x86-64); with `interpreter`, a 64-bit file's one program header is
+// PT_INTERP, which makes a shared object a position-independent executable.
+function elfFile({ bits = 64, type = 3, machine = 62, interpreter = false } =
+{}) {
+  const bytes = Buffer.alloc(64 + 56);
   bytes.write('\x7fELF', 0, 'latin1');
   bytes[4] = bits === 64 ? 2 : 1;
   bytes[5] = 1;  // little-endian
   bytes[6] = 1;
   bytes.writeUInt16LE(type, 16);
   bytes.writeUInt16LE(machine, 18);
+  if (interpreter) {
+    bytes.writeBigUInt64LE(64n, 32);  // e_phoff
+    bytes.writeUInt16LE(56, 54);  // e_phentsize
+    bytes.writeUInt16LE(1, 56);  // e_phnum
+    bytes.writeUInt32LE(3, 64);  // PT_INTERP
+  }
   return bytes;
 }
+
+// A program as the package must ship it: executable.
+const program = (bytes) => ({ bytes, mode: 0o755 });
 
 function npm(args, cwd) {
   return spawnSync('npm', args, { cwd, encoding: 'utf8',
@@ -55,8 +71,8 @@ function npm(args, cwd) {
 }
 
 // A fresh copy of the package: `files` lists `shipped` in place of the
-// prebuilt modules, and prebuilds/ holds `contents` ({ file: bytes }; a
-// null puts a folder there).
+// prebuilt files, and prebuilds/ holds `contents` ({ file: bytes }, or
+// { file: { bytes, mode } }; a null puts a folder there).
 function preparePackage(shipped, contents) {
   fs.rmSync(WORK, { recursive: true, force: true });
   for (const file of PACKAGE_FILES) {
@@ -71,8 +87,14 @@ function preparePackage(shipped, contents) {
   for (const [file, bytes] of Object.entries(contents)) {
     const target = path.join(COPY, file);
     fs.mkdirSync(path.dirname(target), { recursive: true });
-    if (bytes === null) fs.mkdirSync(target);
-    else fs.writeFileSync(target, bytes);
+    if (bytes === null) {
+      fs.mkdirSync(target);
+    } else if (Buffer.isBuffer(bytes) || typeof bytes === 'string') {
+      fs.writeFileSync(target, bytes);
+    } else {
+      fs.writeFileSync(target, bytes.bytes, { mode: bytes.mode });
+      fs.chmodSync(target, bytes.mode);
+    }
   }
   fs.mkdirSync(OUT, { recursive: true });
 }
@@ -83,8 +105,10 @@ const tarballs = () => [OUT, COPY].flatMap((dir) =>
 const BUILD = 'build it with `npm run build:prebuilt`';
 
 before(() => {
-  assert.ok(fs.existsSync(BUILT_WINDOWS),
-    `${BUILT_WINDOWS} is missing: run npm run build:prebuilt`);
+  for (const built of [BUILT_WINDOWS, BUILT_LINUX, BUILT_CHOOSER]) {
+    assert.ok(fs.existsSync(built),
+      `${built} is missing: run npm run build:prebuilt`);
+  }
 });
 
 after(() => fs.rmSync(WORK, { recursive: true, force: true }));
@@ -141,6 +165,31 @@ test('a module of the wrong kind is not packed', () => {
       { [WINDOWS]: peFile(), [LINUX]: peFile() },
       `${LINUX} is a PE x86-64 DLL, not an ELF x86-64 shared object: ` +
       BUILD],
+    ['a position-independent program in the module\'s place', [WINDOWS, LINUX],
+      { [WINDOWS]: peFile(), [LINUX]: elfFile({ interpreter: true }) },
+      `${LINUX} is an ELF x86-64 executable, not an ELF x86-64 shared ` +
+      `object: ${BUILD}`],
+    // Once the GTK chooser ships, it is checked as well.
+    ['the GTK chooser missing', [WINDOWS, LINUX, CHOOSER],
+      { [WINDOWS]: peFile(), [LINUX]: elfFile() },
+      `${CHOOSER} is missing: ${BUILD}`],
+    ['the Linux module in the chooser\'s place', [WINDOWS, LINUX, CHOOSER],
+      { [WINDOWS]: peFile(), [LINUX]: elfFile(), [CHOOSER]: program(elfFile()) },
+      `${CHOOSER} is an ELF x86-64 shared object, not an ELF x86-64 ` +
+      `executable: ${BUILD}`],
+    ['a 32-bit chooser', [WINDOWS, LINUX, CHOOSER],
+      { [WINDOWS]: peFile(), [LINUX]: elfFile(),
+        [CHOOSER]: program(elfFile({ bits: 32, machine: 3, type: 2 })) },
+      `${CHOOSER} is an ELF i386 (32-bit) executable, not an ELF x86-64 ` +
+      `executable: ${BUILD}`],
+    ['a chooser that may not be run', [WINDOWS, LINUX, CHOOSER],
+      { [WINDOWS]: peFile(), [LINUX]: elfFile(),
+        [CHOOSER]: { bytes: elfFile({ interpreter: true }), mode: 0o644 } },
+      `${CHOOSER} is not executable (mode 644): ${BUILD}`],
+    ['a file no platform ships', [WINDOWS, 'prebuilds/linux-x64/extra'],
+      { [WINDOWS]: peFile(), 'prebuilds/linux-x64/extra': elfFile() },
+      'prebuilds/linux-x64/extra: no kind of file known for it (add it to ' +
+      'scripts/check-prebuilds.js)'],
   ];
   for (const [label, shipped, contents, message] of cases) {
     preparePackage(shipped, contents);
@@ -155,6 +204,16 @@ test('the right modules pack, each in its place', () => {
       { [WINDOWS]: fs.readFileSync(BUILT_WINDOWS) }],
     ['the Windows and the Linux module', [WINDOWS, LINUX],
       { [WINDOWS]: peFile(), [LINUX]: elfFile() }],
+    ['the modules and a position-independent chooser',
+      [WINDOWS, LINUX, CHOOSER], { [WINDOWS]: peFile(), [LINUX]: elfFile(),
+        [CHOOSER]: program(elfFile({ interpreter: true })) }],
+    ['the modules and a chooser at a fixed address', [WINDOWS, LINUX, CHOOSER],
+      { [WINDOWS]: peFile(), [LINUX]: elfFile(),
+        [CHOOSER]: program(elfFile({ type: 2 })) }],
+    ['every file as built', [WINDOWS, LINUX, CHOOSER],
+      { [WINDOWS]: fs.readFileSync(BUILT_WINDOWS),
+        [LINUX]: fs.readFileSync(BUILT_LINUX),
+        [CHOOSER]: program(fs.readFileSync(BUILT_CHOOSER)) }],
   ];
   for (const [label, shipped, contents] of cases) {
     preparePackage(shipped, contents);

@@ -20,12 +20,6 @@
 
 extern char** environ;
 
-#if defined(__linux__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
-// pthread_sigmask moved into the C library in 2.32 under a new version; its
-// first one is the same function (see pkr_portal_glibc.h).
-__asm__(".symver pthread_sigmask,pthread_sigmask@GLIBC_2.2.5");
-#endif
-
 namespace msg = pkr_linux_messages;
 
 namespace {
@@ -124,10 +118,11 @@ bool MoveTo(int fd, int target) {
   return dup2(fd, target) == target;
 }
 
-// The child's side of Start, between fork and exec. It dies with the
-// thread that started it (a parent that is killed takes its dialogs with
-// it), starts with no signal blocked and none ignored, and reports exec's
-// errno through `execFd` when exec fails.
+// The child's side of Start, between fork and exec, with every signal held
+// (see Start). It dies with the thread that started it (a parent that is
+// killed takes its dialogs with it), starts its program with no signal
+// blocked and none ignored, and reports exec's errno through `execFd` when
+// exec fails.
 [[noreturn]] void RunChild(const ChildSpec& spec, char** env, pid_t parent,
                            int inputFd, int outputFd, int nullFd, int execFd) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -190,13 +185,19 @@ int ChildProcess::Start(const ChildSpec& spec) {
   }
   pid_t parent = getpid();
   if (error == 0) {
+    // Every signal is held across the fork: until the child has put every
+    // handler back, a signal would run one of the host's (node's, which
+    // writes to its event loop's pipe) in the child.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
     pid_ = fork();
-    if (pid_ < 0) {
-      error = errno;
-    } else if (pid_ == 0) {
+    if (pid_ == 0) {
       RunChild(spec, env, parent, inputPipe[0], outputPipe[1], nullFd,
                execPipe[1]);
     }
+    if (pid_ < 0) error = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
   PKRi_Free(env);
   CloseFd(&nullFd);

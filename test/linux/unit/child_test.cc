@@ -1,6 +1,7 @@
 // Child processes of the Linux providers: what they are given, what comes
 // back, and that none is left running or unreaped, whichever way a run ends.
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -164,6 +166,62 @@ TEST(Child, DiesWithTheThreadThatStartedIt) {
   EXPECT_EQ(child.Wait(nullptr, 120000, nullptr, nullptr), kChildOutputDone);
   int status = child.Finish(false);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// Set by the handler below when it runs in another process than the test:
+// a child that ran its parent's handler before exec. The flag lives in a
+// pipe, so that a child's write reaches the test.
+int g_strayHandlerPipe[2] = {-1, -1};
+pid_t g_testPid = 0;
+
+void RecordStrayHandler(int) {
+  if (getpid() != g_testPid) {
+    char mark = 'x';
+    (void)!write(g_strayHandlerPipe[1], &mark, 1);
+  }
+}
+
+TEST(Child, RunsNoHandlerOfTheHostBeforeItsProgram) {
+  // The host's handlers (node's, say, which write to its event loop's
+  // pipe) must never run in a child: a signal that comes between the fork
+  // and the exec is held until the child has put every handler back.
+  // Signals are sent to this process's own group meanwhile, so that they
+  // reach every child in that moment too.
+  ASSERT_EQ(pipe2(g_strayHandlerPipe, O_CLOEXEC | O_NONBLOCK), 0);
+  g_testPid = getpid();
+  pid_t oldGroup = getpgrp();
+  ASSERT_EQ(setpgid(0, 0), 0);
+  struct sigaction record = {};
+  record.sa_handler = RecordStrayHandler;
+  record.sa_flags = SA_RESTART;
+  struct sigaction previous;
+  sigaction(SIGUSR1, &record, &previous);
+  std::atomic<bool> starting{true};
+  std::thread sender([&starting] {
+    // Paced, so that a slow run (under valgrind) is not all signals.
+    const timespec pause = {0, 20000};
+    while (starting.load()) {
+      kill(0, SIGUSR1);
+      nanosleep(&pause, nullptr);
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    const char* argv[] = {"true", nullptr};
+    ChildSpec spec{"/bin/true", argv, nullptr, false, nullptr, 0};
+    ChildProcess child;
+    ASSERT_EQ(child.Start(spec), 0);
+    child.Wait(nullptr, -1, nullptr, nullptr);
+    child.Finish(false);
+  }
+  starting.store(false);
+  sender.join();
+  sigaction(SIGUSR1, &previous, nullptr);
+  setpgid(0, oldGroup);
+  char mark;
+  EXPECT_EQ(read(g_strayHandlerPipe[0], &mark, 1), -1)
+      << "a child ran the host's signal handler";
+  close(g_strayHandlerPipe[0]);
+  close(g_strayHandlerPipe[1]);
 }
 
 TEST(Child, SaysWhyAProgramCouldNotStart) {

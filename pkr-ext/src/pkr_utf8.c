@@ -1,10 +1,9 @@
+// Written in C, so that the GTK chooser program (C) shares it with the
+// backends (C++).
+
 #include "pkr_utf8.h"
 
-namespace {
-
-bool IsContinuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
-
-}  // namespace
+static bool IsContinuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
 
 size_t PKRi_Utf8Unit(const unsigned char* s, size_t available, bool* valid,
                      uint32_t* codePoint) {
@@ -52,7 +51,7 @@ size_t PKRi_Utf8Unit(const unsigned char* s, size_t available, bool* valid,
 }
 
 bool PKRi_IsUtf8(const char* text, size_t length) {
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* s = (const unsigned char*)text;
   size_t i = 0;
   while (i < length) {
     bool valid;

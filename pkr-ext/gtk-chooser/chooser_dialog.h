@@ -1,0 +1,22 @@
+/* The file chooser dialog a request asks for: GTK 3's
+ * GtkFileChooserDialog, whose response ends the program with its answer. */
+#ifndef CHOOSER_DIALOG_H_
+#define CHOOSER_DIALOG_H_
+
+#include "chooser_gtk.h"
+#include "chooser_request.h"
+
+typedef struct ChooserRun {
+  const ChooserGtk* gtk;
+  const ChooserRequest* request;
+  int answer;             /* the answer's descriptor */
+  const char* reportPath; /* the test seam's file, or NULL */
+  GtkWidget* dialog;
+  int shown; /* its window has been mapped */
+} ChooserRun;
+
+/* Makes the dialog and shows it. GTK must be started; `run` must live until
+ * the program ends. */
+void chooser_show_dialog(ChooserRun* run);
+
+#endif /* CHOOSER_DIALOG_H_ */

@@ -1,0 +1,87 @@
+/* The GTK 3 functions the chooser uses, reached through a table filled at
+ * run time from libgtk-3.so.0 (and the libraries it brings: GDK, GLib,
+ * Xlib). The program never links GTK, so it starts where GTK is missing and
+ * says so; it needs nothing at load time but the C library.
+ *
+ * GTK's headers supply the types, and each entry has the type of the
+ * declared function (__typeof__, C's decltype), so a call through the table
+ * is checked as a direct call would be. GLib's macros that call functions
+ * (g_signal_connect, the checked casts) are not used: they would link the
+ * functions directly. */
+#ifndef CHOOSER_GTK_H_
+#define CHOOSER_GTK_H_
+
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#define CHOOSER_GTK_FUNCTIONS(X)                    \
+  X(g_set_prgname)                                  \
+  X(g_dgettext)                                     \
+  X(g_free)                                         \
+  X(g_slist_free)                                   \
+  X(g_object_unref)                                 \
+  X(g_signal_connect_data)                          \
+  X(g_type_check_instance_is_a)                     \
+  X(g_unix_fd_add)                                  \
+  X(g_file_get_path)                                \
+  X(g_variant_ref_sink)                             \
+  X(g_variant_unref)                                \
+  X(g_variant_get_child_value)                      \
+  X(g_variant_n_children)                           \
+  X(g_variant_get_child)                            \
+  X(gtk_init_check)                                 \
+  X(gtk_main)                                       \
+  X(gtk_file_chooser_dialog_new)                    \
+  X(gtk_file_chooser_set_select_multiple)           \
+  X(gtk_file_chooser_get_select_multiple)           \
+  X(gtk_file_chooser_set_do_overwrite_confirmation) \
+  X(gtk_file_chooser_get_do_overwrite_confirmation) \
+  X(gtk_file_chooser_set_local_only)                \
+  X(gtk_file_chooser_set_current_folder)            \
+  X(gtk_file_chooser_get_current_folder)            \
+  X(gtk_file_chooser_set_current_name)              \
+  X(gtk_file_chooser_get_current_name)              \
+  X(gtk_file_chooser_add_filter)                    \
+  X(gtk_file_chooser_set_filter)                    \
+  X(gtk_file_chooser_get_filter)                    \
+  X(gtk_file_chooser_list_filters)                  \
+  X(gtk_file_chooser_get_files)                     \
+  X(gtk_file_chooser_get_action)                    \
+  X(gtk_file_filter_new)                            \
+  X(gtk_file_filter_set_name)                       \
+  X(gtk_file_filter_get_name)                       \
+  X(gtk_file_filter_add_pattern)                    \
+  X(gtk_file_filter_to_gvariant)                    \
+  X(gtk_window_set_modal)                           \
+  X(gtk_window_get_modal)                           \
+  X(gtk_window_get_title)                           \
+  X(gtk_widget_realize)                             \
+  X(gtk_widget_get_window)                          \
+  X(gtk_widget_show)                                \
+  X(gtk_dialog_get_widget_for_response)             \
+  X(gtk_button_get_label)                           \
+  X(gdk_display_get_default)                        \
+  X(gdk_window_set_transient_for)                   \
+  X(gdk_x11_display_get_type)                       \
+  X(gdk_x11_display_get_xdisplay)                   \
+  X(gdk_x11_window_foreign_new_for_display)         \
+  X(gdk_x11_window_get_xid)                         \
+  X(XGetTransientForHint)
+
+typedef struct ChooserGtk {
+#define CHOOSER_GTK_MEMBER(name) __typeof__(&name) name;
+  CHOOSER_GTK_FUNCTIONS(CHOOSER_GTK_MEMBER)
+#undef CHOOSER_GTK_MEMBER
+} ChooserGtk;
+
+/* Opens `library` and fills every entry of *table from it: 1 on success; 0,
+ * with the library closed again, when it cannot be opened or lacks one of
+ * the functions. */
+int chooser_load_gtk(const char* library, ChooserGtk* table);
+
+/* True when the display GTK opened is an X11 display. */
+int chooser_display_is_x11(const ChooserGtk* gtk, GdkDisplay* display);
+
+#endif /* CHOOSER_GTK_H_ */

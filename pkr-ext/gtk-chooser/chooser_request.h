@@ -1,0 +1,71 @@
+/* The request the module sends the chooser (see pkr_gtk_protocol.h): where
+ * it ends in the bytes read so far, and what it asks for. Pure: no GTK and
+ * no I/O, so that the module's tests can hand it the module's own
+ * encodings. */
+#ifndef CHOOSER_REQUEST_H_
+#define CHOOSER_REQUEST_H_
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef enum ChooserAction {
+  CHOOSER_OPEN,
+  CHOOSER_SAVE,
+  CHOOSER_FOLDER
+} ChooserAction;
+
+typedef struct ChooserFilter {
+  const char* name;
+  const char* const* patterns; /* patternCount entries */
+  size_t patternCount;
+} ChooserFilter;
+
+/* Every text points into the request's bytes; an absent one is NULL. */
+typedef struct ChooserRequest {
+  ChooserAction action;
+  int multiple;
+  const char* title;
+  const char* accept;
+  const char* cancel;
+  const char* folder;
+  const char* name;
+  unsigned long parent; /* 0: none */
+  ChooserFilter* filters;
+  size_t filterCount;
+  size_t currentFilter;
+  const char** patternBlock; /* every filter's patterns, in one block */
+} ChooserRequest;
+
+typedef enum ChooserParse {
+  CHOOSER_REQUEST_OK,
+  CHOOSER_REQUEST_BAD,
+  CHOOSER_REQUEST_NO_MEMORY
+} ChooserParse;
+
+/* Follows the fields of a request as its bytes come in. Start it zeroed;
+ * `scanned` is where the next field begins. */
+typedef struct ChooserScan {
+  size_t scanned;
+} ChooserScan;
+
+/* The request's length, its closing NUL included, once `bytes` (all read so
+ * far, `length` of them) hold all of it; 0 while they do not. */
+size_t chooser_request_end(ChooserScan* scan, const char* bytes, size_t length);
+
+/* Reads the complete request of `length` bytes (its closing NUL
+ * included). On CHOOSER_REQUEST_OK, *out points into `bytes`, which must
+ * outlive it; chooser_request_free releases what it holds of its own. */
+ChooserParse chooser_parse_request(const char* bytes, size_t length,
+                                   ChooserRequest* out);
+
+void chooser_request_free(ChooserRequest* request);
+
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CHOOSER_REQUEST_H_ */

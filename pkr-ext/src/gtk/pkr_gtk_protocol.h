@@ -1,0 +1,112 @@
+/*
+ * How the module and its GTK chooser program (tessaly-gtk-chooser) talk:
+ * one request on the program's standard input, its answer on its standard
+ * output, both through pipes, never a shell. Included by the program (C) and
+ * by the module's provider (C++).
+ *
+ * The request is a list of fields, each a key and a value, each ended by a
+ * NUL byte, closed by an empty key (a lone NUL):
+ *
+ *   version\0 1\0  action\0 open\0  title\0 Pick one\0  ...  \0
+ *
+ *   version         first, and "1"
+ *   action          once: open, save (the save dialog) or folder
+ *   multiple        "1": several files or folders (open and folder only)
+ *   title           the window's title (UTF-8)
+ *   accept, cancel  the buttons' labels in GTK's mnemonic form ('_' marks a
+ *                   mnemonic, "__" is one underscore); without them the
+ *                   program uses GTK's own translated labels
+ *   folder          the folder the dialog opens in: an absolute path, as
+ *                   bytes
+ *   name            the save dialog's preset file name (UTF-8)
+ *   parent          the X11 window the dialog is transient for and modal
+ *                   to, in decimal (1 to 4294967295); ignored where the
+ *                   display is not X11
+ *   filter          a file type's name (UTF-8) (open and save only);
+ *   pattern         a glob of the filter named last, one per field
+ *   current-filter  the filter selected at first, by its position in
+ *                   decimal (0: the first, which is also the default)
+ *
+ * Every key but filter and pattern comes at most once; every text is
+ * well-formed UTF-8 unless said otherwise, and none holds a NUL. Unknown
+ * keys, a key out of place, a bad value or anything after the end make the
+ * whole request bad: the program answers failed/bad-request and shows
+ * nothing. New settings (hidden files, no overwrite question, check boxes
+ * and lists) come as new keys, with the version raised when an older
+ * program could not honour them.
+ *
+ * The answer is a series of records, each a word and its fields, each ended
+ * by a NUL byte:
+ *
+ *   unable\0 no-gtk\0        GTK 3 could not be loaded: nothing is shown
+ *   unable\0 no-display\0    the display could not be opened: nothing shown
+ *   failed\0 bad-request\0   the request was not understood: nothing shown
+ * or
+ *   ready\0                  GTK is loaded and the display open: the dialog
+ *                            is about to show; then exactly one of
+ *     chosen\0 COUNT\0 PATH\0 ...   COUNT (decimal, no leading zero) paths,
+ *                                   absolute, as bytes; one unless multiple
+ *     cancelled\0
+ *     failed\0 not-local\0          a chosen item has no local path
+ *
+ * Nothing follows the last record: the program then exits with status 0 at
+ * once. It also ends, without a word, when its input ends (the module
+ * closed it, or the module's process is gone).
+ */
+#ifndef PKR_GTK_PROTOCOL_H_
+#define PKR_GTK_PROTOCOL_H_
+
+/* The program's file name, beside tessaly.node. */
+#define PKR_GTK_PROGRAM_NAME "tessaly-gtk-chooser"
+
+/* Request keys. */
+#define PKR_GTK_KEY_VERSION "version"
+#define PKR_GTK_KEY_ACTION "action"
+#define PKR_GTK_KEY_MULTIPLE "multiple"
+#define PKR_GTK_KEY_TITLE "title"
+#define PKR_GTK_KEY_ACCEPT "accept"
+#define PKR_GTK_KEY_CANCEL "cancel"
+#define PKR_GTK_KEY_FOLDER "folder"
+#define PKR_GTK_KEY_NAME "name"
+#define PKR_GTK_KEY_PARENT "parent"
+#define PKR_GTK_KEY_FILTER "filter"
+#define PKR_GTK_KEY_PATTERN "pattern"
+#define PKR_GTK_KEY_CURRENT_FILTER "current-filter"
+
+/* Request values. */
+#define PKR_GTK_VERSION "1"
+#define PKR_GTK_ACTION_OPEN "open"
+#define PKR_GTK_ACTION_SAVE "save"
+#define PKR_GTK_ACTION_FOLDER "folder"
+#define PKR_GTK_YES "1"
+
+/* Answer words. */
+#define PKR_GTK_WORD_READY "ready"
+#define PKR_GTK_WORD_UNABLE "unable"
+#define PKR_GTK_WORD_CHOSEN "chosen"
+#define PKR_GTK_WORD_CANCELLED "cancelled"
+#define PKR_GTK_WORD_FAILED "failed"
+
+/* Why the program is unable, and why it failed. */
+#define PKR_GTK_UNABLE_NO_GTK "no-gtk"
+#define PKR_GTK_UNABLE_NO_DISPLAY "no-display"
+#define PKR_GTK_FAILED_BAD_REQUEST "bad-request"
+#define PKR_GTK_FAILED_NOT_LOCAL "not-local"
+
+/* The largest request the program reads, in bytes: far more than 100,000
+ * filters take. */
+#define PKR_GTK_REQUEST_LIMIT (64u * 1024u * 1024u)
+
+/* The most digits of a number in a request or an answer (a count, a filter
+ * position, a window id): enough for 4294967295. */
+#define PKR_GTK_NUMBER_DIGITS 10
+
+/* The program's library, loaded at run time. */
+#define PKR_GTK_LIBRARY "libgtk-3.so.0"
+
+/* The test seam: when this variable names a file, the program writes there,
+ * once its dialog is shown, what the dialog's widgets say of themselves (a
+ * JSON object). For tests only. */
+#define PKR_GTK_REPORT_VARIABLE "TESSALY_GTK_CHOOSER_REPORT"
+
+#endif /* PKR_GTK_PROTOCOL_H_ */

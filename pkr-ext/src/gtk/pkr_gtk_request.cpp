@@ -1,0 +1,107 @@
+// The request the GTK chooser program is sent for one dialog.
+
+#include <inttypes.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "pkr_filters.h"
+#include "pkr_gtk_internal.h"
+#include "pkr_gtk_protocol.h"
+
+namespace {
+
+bool IsPresent(const char* text) { return text != nullptr && text[0] != '\0'; }
+
+// Appends `key`, its NUL, then what `value` appends and its NUL.
+template <typename AppendValue>
+bool Field(LinuxText* request, const char* key, AppendValue value) {
+  return PKRi_TextAppend(request, key, strlen(key) + 1) && value() &&
+         PKRi_TextAppend(request, "", 1);
+}
+
+bool TextField(LinuxText* request, const char* key, const char* value) {
+  return Field(request, key,
+               [&] { return PKRi_AppendWellFormedUtf8(request, value); });
+}
+
+bool LabelField(LinuxText* request, const char* key, const char* label) {
+  return Field(request, key,
+               [&] { return PKRi_AppendAcceptLabel(request, label); });
+}
+
+bool BytesField(LinuxText* request, const char* key, const char* value) {
+  return Field(request, key,
+               [&] { return PKRi_TextAppendString(request, value); });
+}
+
+// A filter's name, then one glob per extension of its comma list (an empty
+// extension gives "*.", as on the portal).
+bool FilterFields(LinuxText* request, const FilterItem& filter) {
+  LinuxText extensions{};
+  bool ok = TextField(request, PKR_GTK_KEY_FILTER, filter.name) &&
+            PKRi_AppendWellFormedUtf8(&extensions, filter.spec);
+  FilterSpecWalk<char> walk(ok ? extensions.data : nullptr);
+  const char* extension = nullptr;
+  size_t length = 0;
+  while (ok && walk.Next(&extension, &length)) {
+    ok = Field(request, PKR_GTK_KEY_PATTERN, [&] {
+      return PKRi_AppendExtensionPattern(request, extension, length);
+    });
+  }
+  PKRi_TextFree(&extensions);
+  return ok;
+}
+
+const char* ActionOf(const LinuxDialog& dialog) {
+  if (dialog.method == kSaveFile) return PKR_GTK_ACTION_SAVE;
+  return dialog.directory ? PKR_GTK_ACTION_FOLDER : PKR_GTK_ACTION_OPEN;
+}
+
+// An X11 window id is 32 bits; nothing else can name a window, so another
+// value is no parent at all.
+bool HasParent(const LinuxDialog& dialog, uintptr_t* id) {
+  *id = reinterpret_cast<uintptr_t>(dialog.parentWindow.handle);
+  return dialog.parentWindow.kind == 1 && *id != 0 && *id <= 0xFFFFFFFFu;
+}
+
+}  // namespace
+
+bool PKRi_AppendGtkRequest(LinuxText* request, const LinuxDialog& dialog) {
+  bool ok = BytesField(request, PKR_GTK_KEY_VERSION, PKR_GTK_VERSION) &&
+            BytesField(request, PKR_GTK_KEY_ACTION, ActionOf(dialog));
+  bool save = dialog.method == kSaveFile;
+  if (ok && dialog.multiple && !save) {
+    ok = BytesField(request, PKR_GTK_KEY_MULTIPLE, PKR_GTK_YES);
+  }
+  if (ok && IsPresent(dialog.title)) {
+    ok = TextField(request, PKR_GTK_KEY_TITLE, dialog.title);
+  }
+  if (ok && IsPresent(dialog.acceptLabel)) {
+    ok = LabelField(request, PKR_GTK_KEY_ACCEPT, dialog.acceptLabel);
+  }
+  if (ok && IsPresent(dialog.cancelLabel)) {
+    ok = LabelField(request, PKR_GTK_KEY_CANCEL, dialog.cancelLabel);
+  }
+  if (ok && IsPresent(dialog.folder)) {
+    ok = BytesField(request, PKR_GTK_KEY_FOLDER, dialog.folder);
+  }
+  if (ok && save && IsPresent(dialog.name)) {
+    ok = TextField(request, PKR_GTK_KEY_NAME, dialog.name);
+  }
+  uintptr_t parent;
+  if (ok && HasParent(dialog, &parent)) {
+    char decimal[24];
+    snprintf(decimal, sizeof decimal, "%" PRIuPTR, parent);
+    ok = BytesField(request, PKR_GTK_KEY_PARENT, decimal);
+  }
+  if (!dialog.directory) {
+    // The caller's filters, "All files" last, the first of them current.
+    for (uint32_t i = 0; ok && i < dialog.filterCount; ++i) {
+      ok = FilterFields(request, dialog.filterList[i]);
+    }
+    ok = ok && BytesField(request, PKR_GTK_KEY_FILTER, PKRI_ALL_FILES_NAME) &&
+         BytesField(request, PKR_GTK_KEY_PATTERN, "*") &&
+         BytesField(request, PKR_GTK_KEY_CURRENT_FILTER, "0");
+  }
+  return ok && PKRi_TextAppend(request, "", 1);
+}
