@@ -74,10 +74,14 @@ TEST(Closer, AClosedCloserCancelsEveryLaterDialogWithoutTheBus) {
   EXPECT_EQ(set, nullptr);
   EXPECT_EQ(PKR_GetError(), nullptr) << "a cancel records nothing";
 
-  // Without the closer, the same call does reach for the bus.
+  // Without the closer, the same call does reach for the bus (the portal
+  // alone, so that no other provider shows a dialog here).
   PKR_UseCloser(nullptr);
+  setenv("TESSALY_LINUX_DIALOG", "portal", 1);
   EXPECT_EQ(PKR_ShowOpenFile(&path, &open), Failed);
-  EXPECT_STREQ(PKR_GetError(), "Could not connect to the session bus.");
+  unsetenv("TESSALY_LINUX_DIALOG");
+  EXPECT_STREQ(PKR_GetError(),
+               "No file dialog could be shown: portal: no session bus.");
   PKR_FreeCloser(closer);
 }
 
