@@ -8,13 +8,6 @@
 #include "pkr_gtk_internal.h"
 #include "pkr_gtk_protocol.h"
 
-// Where the module binds the C library's functions to their first versions
-// (pkr_linux_glibc.h), dladdr is bound too: its current version is new in
-// 2.34.
-#if defined(PKR_LINUX_GLIBC_H_) && defined(__linux__) && defined(__x86_64__)
-__asm__(".symver dladdr,dladdr@GLIBC_2.2.5");
-#endif
-
 bool PKRi_GtkChooserPath(char** outPath) {
   *outPath = nullptr;
   Dl_info info;
