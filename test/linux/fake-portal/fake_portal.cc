@@ -17,6 +17,12 @@
 //     bad-reply           reply with a string instead of an object path
 //     silent              never reply
 //     held                keep the reply until `reply`
+//     before-reply CMD [ARG...] [; CMD [ARG...]]...
+//                         run these commands first (as if they had come on
+//                         stdin; {handle} and {sender} stand for the call's),
+//                         then reply as `handle` does: what a test makes
+//                         happen before the reply is done at once, where the
+//                         caller's bound for the reply cannot be raced
 //   reply HANDLE          send the held call's reply, naming HANDLE
 //   respond HANDLE CODE URI...   Response(CODE, {uris: URI...}) on HANDLE
 //   forge-to NAME HANDLE CODE URI...
@@ -346,6 +352,28 @@ std::string HandleToken(DBusMessageIter options) {
   return "";
 }
 
+void HandleCommand(const std::string& line);
+
+// The commands of a before-reply plan, one line each, with the call's
+// handle and sender in place of {handle} and {sender}.
+std::vector<std::string> PlannedCommands(const std::vector<std::string>& plan,
+                                         const std::string& handle,
+                                         const std::string& sender) {
+  std::vector<std::string> lines(1);
+  for (size_t i = 1; i < plan.size(); ++i) {
+    if (plan[i] == ";") {
+      lines.emplace_back();
+      continue;
+    }
+    std::string field = plan[i] == "{handle}"   ? handle
+                        : plan[i] == "{sender}" ? sender
+                                                : plan[i];
+    std::string& line = lines.back();
+    line += (line.empty() ? "" : "\t") + field;
+  }
+  return lines;
+}
+
 void ReplyWithPath(DBusMessage* call, const std::string& path) {
   DBusMessage* reply = dbus_message_new_method_return(call);
   const char* text = path.c_str();
@@ -407,6 +435,10 @@ void HandleFileChooser(DBusMessage* call, const char* method) {
     Send(reply);
   } else if (kind == "held") {
     g_heldCalls[handle] = dbus_message_ref(call);
+  } else if (kind == "before-reply") {
+    for (const std::string& line : PlannedCommands(plan.fields, handle, sender))
+      HandleCommand(line);
+    ReplyWithPath(call, handle);
   } else if (kind != "silent") {
     Die(("unknown plan " + kind).c_str());
   }
