@@ -112,11 +112,6 @@ class FakePortal {
     this.send('respond-raw', handle, kind);
   }
 
-  // The reply to a call planned as 'held'.
-  reply(handle) {
-    this.send('reply', handle);
-  }
-
   // A Response from another peer on the bus, addressed to `destination`
   // (a unique name) or, with null, to everyone; resolves once the bus has
   // passed it on.

@@ -41,7 +41,12 @@ done
 # zenity's lifecycle (the tools themselves run as they are).
 for file in test/linux/cli/stand-in.test.js test/linux/cli/lifecycle.test.js; do
   echo "== valgrind: $file"
-  "${valgrind[@]}" node "$file" | grep -E '^# (tests|pass|fail)' | tr '\n' ' '
+  teardown=()
+  if tears_down_with_calls_open "$file"; then
+    teardown=(--suppressions=test/valgrind-teardown.supp)
+  fi
+  "${valgrind[@]}" "${teardown[@]}" node "$file" \
+    | grep -E '^# (tests|pass|fail)' | tr '\n' ' '
   echo
 done
 # The desktops load the module in host processes of their own: each test

@@ -1,9 +1,9 @@
 'use strict';
 // Shared by the Linux module's script-level tests: which module they load
 // (scripts/with-asan.sh points TESSALY_LINUX_MODULE at the
-// sanitized build), the session environment a call sees, sessions with the
-// stand-in portal, and calls with an options object after the positional
-// arguments.
+// sanitized build), the session environment a call sees (for the portal's
+// tests, with the portal the only provider), sessions with the stand-in
+// portal, and calls with an options object after the positional arguments.
 
 const { before, after } = require('node:test');
 const path = require('node:path');
