@@ -13,7 +13,9 @@ const { GUARD_MS } = require('../guard');
 // A message's first line:
 // "method call time=... sender=:1.2 -> destination=org.freedesktop.DBus
 //  serial=4 path=/org/freedesktop/DBus; interface=...; member=..."
-const HEADER = /^(signal|method call|method return|error) time=\S+ sender=(\S+) -> destination=(\(null destination\)|\S+) (.*)$/;
+const HEADER = new RegExp('^(signal|method call|method return|error) ' +
+  'time=\\S+ sender=(\\S+) -> destination=(\\(null destination\\)|\\S+) ' +
+  '(.*)$');
 
 function readHeader(match) {
   const [, type, sender, destination, rest] = match;

@@ -48,8 +48,11 @@ function shownBy(argv, row) {
     assert.ok(found.length <= 1, `${option} once`);
     return found.length ? found[0].slice(option.length + 1) : null;
   };
+  const known = ['title', 'multiple', 'directory', 'save',
+    'confirm-overwrite', 'separator', 'filename', 'file-filter', 'attach',
+    'modal'];
   for (const arg of argv.slice(1)) {
-    assert.match(arg, /^--(title|multiple|directory|save|confirm-overwrite|separator|filename|file-filter|attach|modal)(=|$)/,
+    assert.ok(known.includes(arg.match(/^--([^=]*)/)?.[1]),
       `an argument ${arg}`);
   }
   const filters = argv.filter((a) => a.startsWith('--file-filter='))

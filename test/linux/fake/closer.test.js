@@ -21,6 +21,8 @@ let probe;
 const results = new Map();  // id -> { promise, resolve } of its result
 let probeExited;
 
+// Dialog `id`'s result to come, made by whichever comes first: the
+// probe's report or a wait for it.
 function resultEntry(id) {
   if (!results.has(id)) {
     let resolve;
