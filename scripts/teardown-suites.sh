@@ -9,6 +9,8 @@
 teardown_suites=(
   test/binding/worker.test.js
   test/linux/fake/lifecycle.test.js
+  test/linux/gtk/lifecycle.test.js
+  test/linux/cli/lifecycle.test.js
 )
 
 # Whether the test file $1 is one of them.

@@ -47,7 +47,7 @@ step "linux fake: the Linux module against our stand-in portal (plain, then ASan
 npm run -s test:linux:fake
 npm run -s test:linux:fake:asan
 
-step "linux valgrind: the portal backend and the stand-in portal suites under memcheck"
+step "linux valgrind: the portal backend, the stand-in portal, zenity and kdialog, GTK chooser, behaviour table and desktop suites under memcheck"
 scripts/portal/valgrind-linux.sh
 
 step "linux portal: the Linux module against the real desktop portal on Xvfb"
@@ -60,6 +60,14 @@ npm run -s test:linux:cli:asan
 step "linux gtk: the Linux module's own GTK chooser with the real GTK on Xvfb, and programs that are not it in its place (plain, then ASan/UBSan)"
 npm run -s test:linux:gtk
 npm run -s test:linux:gtk:asan
+
+step "linux behaviour: one table of settings and results run against every provider (plain, then ASan/UBSan)"
+npm run -s test:linux:behaviour
+npm run -s test:linux:behaviour:asan
+
+step "linux desktops: desktops whose portal cannot show a dialog, no display, the providers forced, each in a process of its own (plain, then ASan/UBSan)"
+npm run -s test:linux:desktops
+npm run -s test:linux:desktops:asan
 
 step "package: npm pack, installed and loaded as a user would"
 node --test --test-concurrency=1 test/package/

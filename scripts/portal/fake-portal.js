@@ -43,24 +43,51 @@ class FakePortal {
   }
 
   // The next event of a kind: one already reported, or the next to come.
-  // The deadline only guards against a hang.
-  next(name, { timeoutMs = GUARD_MS } = {}) {
+  // The deadline only guards against a hang. An abort of `signal` withdraws
+  // the wait (rejecting with its reason), so that the event goes to the
+  // next wait for it.
+  next(name, { timeoutMs = GUARD_MS, signal } = {}) {
     const queued = this._queues.get(name);
     if (queued && queued.length > 0) return Promise.resolve(queued.shift());
     return new Promise((resolve, reject) => {
-      const timer = setTimeout(() => {
+      const withdraw = (error) => {
+        clearTimeout(timer);
+        signal?.removeEventListener('abort', onAbort);
         const waiters = this._waiters.get(name);
         waiters.splice(waiters.indexOf(settle), 1);
-        reject(new Error(`the stand-in portal reported no ${name} event ` +
-          `within ${timeoutMs} ms`));
-      }, timeoutMs);
+        reject(error);
+      };
+      const onAbort = () => withdraw(signal.reason);
+      const timer = setTimeout(() => withdraw(new Error(
+        `the stand-in portal reported no ${name} event within ` +
+        `${timeoutMs} ms`)), timeoutMs);
       const settle = (event) => {
         clearTimeout(timer);
+        signal?.removeEventListener('abort', onAbort);
         resolve(event);
       };
       if (!this._waiters.has(name)) this._waiters.set(name, []);
       this._waiters.get(name).push(settle);
+      if (signal?.aborted) onAbort();
+      else signal?.addEventListener('abort', onAbort);
     });
+  }
+
+  // The call event of the dialog that `promise` (its script call) shows.
+  // A call that settles with the chain's "No file dialog could be shown"
+  // never reaches the portal: the wait then fails at once with that
+  // message, instead of waiting for an event that cannot come. (A call that
+  // settles otherwise first, say on the portal's refusal, is reported
+  // still: the portal reports each call before it answers it.)
+  async callOf(promise) {
+    const passedOver = new AbortController();
+    promise.catch((error) => {
+      if (/^No file dialog could be shown/.test(error?.message)) {
+        passedOver.abort(new Error('the call did not reach the stand-in ' +
+          `portal: ${error.message}`));
+      }
+    });
+    return this.next('call', { signal: passedOver.signal });
   }
 
   // Events of a kind already reported and not yet taken.
@@ -83,11 +110,6 @@ class FakePortal {
 
   respondRaw(handle, kind) {
     this.send('respond-raw', handle, kind);
-  }
-
-  // The reply to a call planned as 'held'.
-  reply(handle) {
-    this.send('reply', handle);
   }
 
   // A Response from another peer on the bus, addressed to `destination`

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Runs the portal backend's unit tests, the closer probe's test, the Linux
 # module's tests against the stand-in portal, the tests of the zenity and
-# kdialog providers and its GTK chooser's tests once under valgrind's
-# memcheck. Only our own processes are checked: the bus, the stand-in portal,
-# the dialog tools and chooser programs and Xvfb they start run as they are.
-# Any invalid access, use of uninitialised memory or definite leak fails the
-# run.
+# kdialog providers, its GTK chooser's tests, the behaviour table on every
+# provider and the desktops' hosts once under valgrind's memcheck. Only our
+# own processes are checked: the bus, the stand-in portal, the dialog tools
+# and chooser programs and Xvfb they start run as they are. Any invalid
+# access, use of uninitialised memory or definite leak fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -23,7 +23,8 @@ TESSALY_CLOSER_PROBE_VALGRIND="${valgrind[*]}" \
   | grep -E '^# (tests|pass|fail)' | tr '\n' ' '
 echo
 
-for file in test/linux/fake/*.test.js test/linux/gtk/*.test.js; do
+for file in test/linux/fake/*.test.js test/linux/gtk/*.test.js \
+  test/linux/behaviour/*.test.js; do
   # The closer probe's test makes no call of the module: checked above.
   [ "$file" = test/linux/fake/closer.test.js ] && continue
   echo "== valgrind: $file"
@@ -40,7 +41,21 @@ done
 # zenity's lifecycle (the tools themselves run as they are).
 for file in test/linux/cli/stand-in.test.js test/linux/cli/lifecycle.test.js; do
   echo "== valgrind: $file"
-  "${valgrind[@]}" node "$file" | grep -E '^# (tests|pass|fail)' | tr '\n' ' '
+  teardown=()
+  if tears_down_with_calls_open "$file"; then
+    teardown=(--suppressions=test/valgrind-teardown.supp)
+  fi
+  "${valgrind[@]}" "${teardown[@]}" node "$file" \
+    | grep -E '^# (tests|pass|fail)' | tr '\n' ' '
+  echo
+done
+# The desktops load the module in host processes of their own: each test
+# file runs as it is, its hosts under memcheck (their exit codes, which the
+# tests check, carry its errors).
+for file in test/linux/desktops/*.test.js; do
+  echo "== valgrind: $file (its hosts)"
+  TESSALY_DESKTOP_HOST_VALGRIND="${valgrind[*]}" node "$file" \
+    | grep -E '^# (tests|pass|fail)' | tr '\n' ' '
   echo
 done
 echo "valgrind: no errors"

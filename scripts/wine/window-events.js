@@ -136,6 +136,14 @@ class WindowLog {
     `window titled ${JSON.stringify(title)}`, options);
   }
 
+  // The first window shown, and shown still, among the showings after the
+  // first `count` (this log's `showings.length` before the window was
+  // asked for), once there is one: a window whose title is not known.
+  waitForShownAfter(count, options) {
+    return this._until(() => this.showings.slice(count).find((s) =>
+      s.goneAt === null), `a window shown after the first ${count}`, options);
+  }
+
   // The time a showing ended, once it has.
   waitForGone(showing, options) {
     return this._until(() => showing.goneAt ?? undefined,

@@ -1,9 +1,9 @@
 'use strict';
 // Shared by the Linux module's script-level tests: which module they load
 // (scripts/with-asan.sh points TESSALY_LINUX_MODULE at the
-// sanitized build), the session environment a call sees, sessions with the
-// stand-in portal, and calls with an options object after the positional
-// arguments.
+// sanitized build), the session environment a call sees (for the portal's
+// tests, with the portal the only provider), sessions with the stand-in
+// portal, and calls with an options object after the positional arguments.
 
 const { before, after } = require('node:test');
 const path = require('node:path');
@@ -20,8 +20,14 @@ const tessaly = require(MODULE_PATH);
 const SESSION_KEYS = ['DBUS_SESSION_BUS_ADDRESS', 'XDG_RUNTIME_DIR',
   'DISPLAY'];
 
+// The portal alone, for the tests of the portal provider: where the portal
+// cannot show a dialog, the chain would go on to the other providers and
+// show one of theirs (or its message would name them all).
+const PORTAL_ONLY = { TESSALY_LINUX_DIALOG: 'portal' };
+
 // Points this process's dialogs at a session (the backend reads the
-// environment at each call), or at none with `null`.
+// environment at each call), or at none with `null`, through the portal
+// alone.
 function useSession(session) {
   for (const key of SESSION_KEYS) {
     if (session && session.env[key] !== undefined) {
@@ -30,11 +36,18 @@ function useSession(session) {
       delete process.env[key];
     }
   }
+  Object.assign(process.env, PORTAL_ONLY);
 }
 
+// The chain's message when the portal, the one provider asked, cannot show
+// a dialog for `reason` (pkr_portal_messages.h).
+const portalUnable = (reason) =>
+  `No file dialog could be shown: portal: ${reason}.`;
+
 // A session of its own with the stand-in portal on its bus, and this
-// process's dialogs pointed at it. `end()` ends both; a portal that fails to
-// start takes its session down with it.
+// process's dialogs pointed at it; `env` is the session's environment with
+// the portal alone, for the processes a test starts. `end()` ends both; a
+// portal that fails to start takes its session down with it.
 async function startFakePortal(name) {
   const session = await startSession({ name });
   let portal;
@@ -48,6 +61,7 @@ async function startFakePortal(name) {
   return {
     session,
     portal,
+    env: { ...session.env, ...PORTAL_ONLY },
     end: async () => {
       await portal.end();
       await session.end();
@@ -90,6 +104,6 @@ const FUNCTIONS = ['pickFile', 'pickFiles', 'pickDirectory', 'pickDirectories',
   'pickSaveFile'];
 
 module.exports = {
-  tessaly, MODULE_PATH, ROOT, useSession, startFakePortal, useFakePortal,
-  callWithOptions, FUNCTIONS,
+  tessaly, MODULE_PATH, ROOT, PORTAL_ONLY, portalUnable, useSession,
+  startFakePortal, useFakePortal, callWithOptions, FUNCTIONS,
 };

@@ -7,6 +7,8 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
 const { envWithoutSession } = require('../../scripts/portal/portal-session');
@@ -54,18 +56,24 @@ test('it needs the C library alone, and nothing of it newer than 2.9', () => {
   `needs GLIBC_${newest.join('.')}`);
 });
 
-test('it loads without a session bus; only a call fails, with its message',
-  () => {
+test('it loads without a session bus; only a call fails, with the message ' +
+  'that names each provider and why it could not show a dialog', (t) => {
+    // A server: no bus, no display, and neither dialog tool on PATH.
+    const noTools = fs.mkdtempSync(path.join(os.tmpdir(), 'tessaly-no-tools-'));
+    t.after(() => fs.rmSync(noTools, { recursive: true, force: true }));
     const script = `
 const t = require(${JSON.stringify(modulePath)});
 console.log(JSON.stringify(Object.keys(t)));
 t.pickFile([]).then((v) => console.log('fulfilled', v),
   (e) => console.log(JSON.stringify(e.message)));`;
     const result = spawnSync(process.execPath, ['-e', script],
-      { env: envWithoutSession(), encoding: 'utf8', timeout: GUARD_MS });
+      { env: { ...envWithoutSession(), PATH: noTools }, encoding: 'utf8',
+        timeout: GUARD_MS });
     assert.equal(result.status, 0, result.stderr);
     const [keys, message] = result.stdout.trim().split('\n');
     assert.deepEqual(JSON.parse(keys), ['pickFile', 'pickFiles',
       'pickDirectory', 'pickDirectories', 'pickSaveFile']);
-    assert.equal(JSON.parse(message), 'Could not connect to the session bus.');
+    assert.equal(JSON.parse(message), 'No file dialog could be shown: ' +
+      'portal: no session bus; gtk: no display; zenity: not found; kdialog: ' +
+      'not found.');
   });

@@ -10,6 +10,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const {
   startSession, toWindowsPath, ROOT, NODE_EXE,
@@ -111,7 +112,10 @@ process.kill(process.pid, 'SIGKILL');
 
 
 test('on Linux, require and import give the five functions, and without a ' +
-  'session bus a call rejects with its message', () => {
+  'session bus a call rejects with its message', (t) => {
+  // A server: no bus, no display, and neither dialog tool on PATH.
+  const noTools = fs.mkdtempSync(path.join(os.tmpdir(), 'tessaly-no-tools-'));
+  t.after(() => fs.rmSync(noTools, { recursive: true, force: true }));
   const report = `
 const names = ${JSON.stringify(FUNCTIONS)};
 const report = (how, t) => t.pickFile([]).then(
@@ -128,13 +132,16 @@ report(same ? 'import' : 'import (not the same objects)', tessalyDefault);`]],
   ];
   for (const [how, args] of cases) {
     const result = spawnSync(process.execPath, args, { cwd: APP,
-      encoding: 'utf8', env: envWithoutSession(), timeout: GUARD_MS });
+      encoding: 'utf8', env: { ...envWithoutSession(), PATH: noTools },
+      timeout: GUARD_MS });
     assert.equal(result.status, 0, `${how}: ${result.stderr}`);
     const checked = JSON.parse(result.stdout);
     assert.equal(checked.how, how);
     assert.deepEqual(checked.keys, FUNCTIONS, how);
     assert.deepEqual(checked.types, FUNCTIONS.map(() => 'function'), how);
-    assert.equal(checked.message, 'Could not connect to the session bus.', how);
+    assert.equal(checked.message, 'No file dialog could be shown: portal: ' +
+      'no session bus; gtk: no display; zenity: not found; kdialog: not ' +
+      'found.', how);
   }
 });
 

@@ -107,6 +107,13 @@ class StandIn {
     }));
   }
 
+  // The runs not taken yet (in no particular order), now taken.
+  takeNew() {
+    const fresh = this.records().filter((r) => !this._seen.has(r.pid));
+    for (const record of fresh) this._seen.add(record.pid);
+    return fresh;
+  }
+
   // Marks every run so far as taken.
   skipAll() {
     for (const record of this.records()) this._seen.add(record.pid);

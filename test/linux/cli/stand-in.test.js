@@ -1,6 +1,7 @@
 'use strict';
 // The zenity and kdialog providers against a recording stand-in of each
-// tool, first on PATH: every setting as the tool's arguments, the exit
+// tool, first on PATH: the arguments that belong to one tool alone (every
+// setting is a row of the behaviour table, test/linux/behaviour), the exit
 // codes of a cancel, an Escape and an error, answers good and bad, a tool
 // that hangs until an abort ends it, and why a tool cannot show a dialog.
 // The display is only named (the stand-in opens none).
@@ -42,7 +43,6 @@ after(() => {
   standIn.end();
 });
 
-const images = [{ name: 'Images', extensions: 'png,jpg' }];
 const owner = 0x400007n;
 
 // Each row: the call, and the tool's arguments (after its name).
@@ -63,37 +63,26 @@ async function argumentsOf(tool, [fn, args, options]) {
   });
 }
 
-test('zenity: every setting as its arguments, cancel codes in its ' +
-  'environment, its version asked once', async () => {
+// Every setting as each tool's arguments is a row of the behaviour table
+// (test/linux/behaviour); here, what belongs to one tool alone.
+test('zenity: texts it cannot hold as they are, a name without a folder, ' +
+  'cancel codes in its environment, its version asked once', async () => {
   standIn.skipAll();
   standIn.plan('answer', 70);
   const all = '--file-filter=All files | *';
   const rows = [
-    [['pickFile', [[]]],
-      ['--file-selection', '--separator=//', all]],
-    [['pickFile', [images, folder, 'Photo é']],
-      ['--file-selection', '--title=Photo é', '--separator=//',
-        `--filename=${folder}/`,
-        '--file-filter=Images | *.[pP][nN][gG] *.[jJ][pP][gG]', all]],
-    // Labels: zenity's file selection takes none (it ends with an error).
-    [['pickFiles', [[{ name: 'a|b', extensions: 't x' }], undefined,
-      undefined, 'Take', 'Leave']],
-    ['--file-selection', '--multiple', '--separator=//',
-      '--file-filter=a\u00a6b | *.[tT]?[xX]', all]],
-    [['pickDirectory', [folder, 'Dir']],
-      ['--file-selection', '--title=Dir', '--directory', '--separator=//',
-        `--filename=${folder}/`]],
-    [['pickDirectories', ['/nonexistent/tessaly']],
-      ['--file-selection', '--multiple', '--directory', '--separator=//']],
-    [['pickSaveFile', [images, folder, 'r 1.csv', 'Save']],
-      ['--file-selection', '--title=Save', '--save', '--confirm-overwrite',
-        '--separator=//', `--filename=${folder}/r 1.csv`,
-        '--file-filter=Images | *.[pP][nN][gG] *.[jJ][pP][gG]', all]],
+    // Its separator inside a filter's name shows as a broken bar, a space
+    // in a pattern (its pattern separator) matches as any character.
+    [['pickFiles', [[{ name: 'a|b', extensions: 't x' }]]],
+      ['--file-selection', '--multiple', '--separator=//',
+        '--file-filter=a\u00a6b | *.[tT]?[xX]', all]],
+    // zenity takes a name without a folder as it is.
+    [['pickSaveFile', [[], undefined, 'r 1.csv']],
+      ['--file-selection', '--save', '--confirm-overwrite', '--separator=//',
+        '--filename=r 1.csv', all]],
     [['pickFile', [[]], { owner }],
       ['--file-selection', '--separator=//', all, '--attach=4194311',
         '--modal']],
-    [['pickDirectory', [], { owner: Buffer.alloc(8) }],
-      ['--file-selection', '--directory', '--separator=//']],
   ];
   const runs = [];
   for (const [row, expected] of rows) {
@@ -111,27 +100,14 @@ test('zenity: every setting as its arguments, cancel codes in its ' +
   assert.equal(runs.filter((r) => r.argv[0] === '--version').length, 1);
 });
 
-test('kdialog: every setting as its arguments', async () => {
+test('kdialog: a save dialog\'s name without a folder opens in the current ' +
+  'one', async () => {
   standIn.skipAll();
   standIn.plan('answer', 1);
-  const rows = [
-    [['pickFile', [[]]], ['--getopenfilename', '', 'All files (*)']],
-    [['pickFile', [images, folder, 'Photo é'], { owner }],
-      ['--title=Photo é', '--attach=4194311', '--getopenfilename',
-        `${folder}/`, 'Images (*.[pP][nN][gG] *.[jJ][pP][gG])|All files (*)']],
-    [['pickFiles', [[], folder, undefined, 'Take', 'Leave']],
-      ['--multiple', '--separate-output', '--getopenfilename', `${folder}/`,
-        'All files (*)']],
-    [['pickDirectory', [folder]], ['--getexistingdirectory', `${folder}/`]],
-    // One folder: its folder dialog picks no more.
-    [['pickDirectories', []], ['--getexistingdirectory']],
-    [['pickSaveFile', [[], undefined, 'r.csv']],
-      ['--getsavefilename', `${process.cwd()}/r.csv`, 'All files (*)']],
-  ];
-  for (const [row, expected] of rows) {
-    const [record] = await argumentsOf('kdialog', row);
-    assert.deepEqual(record.argv, expected, row[0]);
-  }
+  const [record] = await argumentsOf('kdialog',
+    ['pickSaveFile', [[], undefined, 'r.csv']]);
+  assert.deepEqual(record.argv,
+    ['--getsavefilename', `${process.cwd()}/r.csv`, 'All files (*)']);
 });
 
 // Runs one call with the stand-in answering as planned.

@@ -15,9 +15,14 @@
 //     answer CODE URI...  reply, then send Response(CODE, {uris}) at once
 //     error NAME TEXT     reply with that D-Bus error
 //     bad-reply           reply with a string instead of an object path
-//     silent              never reply
-//     held                keep the reply until `reply`
-//   reply HANDLE          send the held call's reply, naming HANDLE
+//     silent              never reply (the caller gives up on it after its
+//                         bound)
+//     before-reply CMD [ARG...] [; CMD [ARG...]]...
+//                         run these commands first (as if they had come on
+//                         stdin; {handle} and {sender} stand for the call's),
+//                         then reply as `handle` does: what a test makes
+//                         happen before the reply is done at once, where the
+//                         caller's bound for the reply cannot be raced
 //   respond HANDLE CODE URI...   Response(CODE, {uris: URI...}) on HANDLE
 //   forge-to NAME HANDLE CODE URI...
 //   forge-broadcast HANDLE CODE URI...
@@ -43,7 +48,6 @@
 #include <unistd.h>
 
 #include <deque>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,8 +60,6 @@ const char kRequest[] = "org.freedesktop.portal.Request";
 
 DBusConnection* g_bus = nullptr;
 int g_otherHandles = 0;
-// Calls whose reply waits for `reply`, by the handle the reply will name.
-std::map<std::string, DBusMessage*> g_heldCalls;
 // The peer that sends forged answers: not the portal's name owner.
 DBusConnection* g_forger = nullptr;
 
@@ -346,6 +348,28 @@ std::string HandleToken(DBusMessageIter options) {
   return "";
 }
 
+void HandleCommand(const std::string& line);
+
+// The commands of a before-reply plan, one line each, with the call's
+// handle and sender in place of {handle} and {sender}.
+std::vector<std::string> PlannedCommands(const std::vector<std::string>& plan,
+                                         const std::string& handle,
+                                         const std::string& sender) {
+  std::vector<std::string> lines(1);
+  for (size_t i = 1; i < plan.size(); ++i) {
+    if (plan[i] == ";") {
+      lines.emplace_back();
+      continue;
+    }
+    std::string field = plan[i] == "{handle}"   ? handle
+                        : plan[i] == "{sender}" ? sender
+                                                : plan[i];
+    std::string& line = lines.back();
+    line += (line.empty() ? "" : "\t") + field;
+  }
+  return lines;
+}
+
 void ReplyWithPath(DBusMessage* call, const std::string& path) {
   DBusMessage* reply = dbus_message_new_method_return(call);
   const char* text = path.c_str();
@@ -405,19 +429,13 @@ void HandleFileChooser(DBusMessage* call, const char* method) {
     const char* text = handle.c_str();
     dbus_message_append_args(reply, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
     Send(reply);
-  } else if (kind == "held") {
-    g_heldCalls[handle] = dbus_message_ref(call);
+  } else if (kind == "before-reply") {
+    for (const std::string& line : PlannedCommands(plan.fields, handle, sender))
+      HandleCommand(line);
+    ReplyWithPath(call, handle);
   } else if (kind != "silent") {
     Die(("unknown plan " + kind).c_str());
   }
-}
-
-void ReplyToHeld(const std::string& handle) {
-  auto held = g_heldCalls.find(handle);
-  if (held == g_heldCalls.end()) Die(("no held call for " + handle).c_str());
-  ReplyWithPath(held->second, handle);
-  dbus_message_unref(held->second);
-  g_heldCalls.erase(held);
 }
 
 void HandleMessage(DBusMessage* message) {
@@ -486,8 +504,6 @@ void HandleCommand(const std::string& line) {
   } else if (command == "respond" && fields.size() >= 3) {
     Respond(fields[1], static_cast<dbus_uint32_t>(atoi(fields[2].c_str())),
             {fields.begin() + 3, fields.end()});
-  } else if (command == "reply" && fields.size() == 2) {
-    ReplyToHeld(fields[1]);
   } else if (command == "forge-to" && fields.size() >= 4) {
     Forge(fields[1], fields[2],
           static_cast<dbus_uint32_t>(atoi(fields[3].c_str())),

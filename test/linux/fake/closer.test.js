@@ -18,15 +18,33 @@ const PROBE = path.join(ROOT, process.env.TESSALY_LINUX_PROGRAMS ||
 let fake;
 let portal;
 let probe;
-const results = new Map();  // id -> resolver or result
+const results = new Map();  // id -> { promise, resolve } of its result
 let probeExited;
+
+// Dialog `id`'s result to come, made by whichever comes first: the
+// probe's report or a wait for it.
+function resultEntry(id) {
+  if (!results.has(id)) {
+    let resolve;
+    const promise = new Promise((settle) => { resolve = settle; });
+    results.set(id, { promise, resolve });
+  }
+  return results.get(id);
+}
 
 // The probe's result for dialog `id`, as soon as it reports it.
 function resultOf(id) {
-  const known = results.get(id);
-  if (known && !(known instanceof Function)) return Promise.resolve(known);
-  return guarded(`the probe's result for ${id}`,
-    new Promise((resolve) => results.set(id, resolve)));
+  return guarded(`the probe's result for ${id}`, resultEntry(id).promise);
+}
+
+// The portal's call for dialog `id`; the probe's failure, should the dialog
+// end without reaching the portal (the chain's "No file dialog could be
+// shown"), fails the wait at once instead.
+function callOf(id) {
+  return portal.callOf(resultOf(id).then((result) => {
+    if (result.result === 'Failed') throw new Error(result.error);
+    return result;
+  }));
 }
 
 before(async () => {
@@ -38,14 +56,12 @@ before(async () => {
   const memcheck = process.env.TESSALY_CLOSER_PROBE_VALGRIND;
   const [command, ...args] = memcheck ? [...memcheck.split(' '), PROBE] :
     [PROBE];
-  probe = spawn(command, args, { env: fake.session.env,
+  probe = spawn(command, args, { env: fake.env,
     stdio: ['pipe', 'pipe', 'inherit'] });
   probeExited = new Promise((resolve) => probe.once('exit', resolve));
   readline.createInterface({ input: probe.stdout }).on('line', (line) => {
     const result = JSON.parse(line);
-    const waiting = results.get(result.id);
-    results.set(result.id, result);
-    if (waiting instanceof Function) waiting(result);
+    resultEntry(result.id).resolve(result);
   });
 });
 
@@ -64,7 +80,7 @@ test('closing a shown dialog sends Request.Close and cancels it', async () => {
       const id = `${fn}-${plan}-${i}`;
       portal.plan(plan);
       send(`open ${id} ${fn}`);
-      const call = await portal.next('call');
+      const call = await callOf(id);
       send(`close ${id}`);
       assert.deepEqual(await resultOf(id), { id, result: 'Cancelled',
         paths: [] });
@@ -80,7 +96,7 @@ test('closing one of several open dialogs ends that one alone', async () => {
   const calls = {};
   for (const id of ['a', 'b', 'c']) {
     send(`open ${id} pickFile`);
-    const call = await portal.next('call');
+    const call = await callOf(id);
     calls[id] = call;
   }
   send('close b');

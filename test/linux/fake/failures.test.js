@@ -1,39 +1,68 @@
 'use strict';
-// The failures around the portal, each with its own message: no session bus,
-// no portal on it, a portal that goes away, and no libdbus at all. Loading
-// the module never fails for any of them; only the calls do.
+// The failures around the portal, each with its own message. Where the
+// portal cannot show a dialog at all (no libdbus, no session bus, no portal
+// on it, a portal that does not start, has no file chooser, never takes
+// the call, or whose desktop backend fails at once), the chain passes it
+// over for the rest of the process: each such desktop is tried in a child
+// node of its own. Where it took the call and then failed (it went away,
+// the bus did), the call fails with the portal's own message. Loading the
+// module never fails for any of them; only the calls do.
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawnSync } = require('node:child_process');
+const { spawn, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const {
   startSession, envWithoutSession,
 } = require('../../../scripts/portal/portal-session');
 const {
-  tessaly, useSession, startFakePortal, MODULE_PATH, FUNCTIONS,
+  tessaly, useSession, startFakePortal, useFakePortal, MODULE_PATH,
+  FUNCTIONS, PORTAL_ONLY, portalUnable,
 } = require('../helpers');
 const { GUARD_MS, guarded } = require('../../../scripts/guard');
 
-const NO_BUS = 'Could not connect to the session bus.';
-const NO_PORTAL = 'The session bus has no desktop portal with a file chooser.';
-
-const CALLS = {
-  pickFile: () => tessaly.pickFile([{ name: 'Text', extensions: 'txt' }]),
-  pickFiles: () => tessaly.pickFiles([]),
-  pickDirectory: () => tessaly.pickDirectory('/tmp', 'Title'),
-  pickDirectories: () => tessaly.pickDirectories(),
-  pickSaveFile: () => tessaly.pickSaveFile([], '/tmp', 'a.txt'),
-};
-
-async function rejectsEach(message) {
-  for (const name of FUNCTIONS) {
-    await guarded(name, assert.rejects(CALLS[name](), { message }, name));
+// A child node with `env` (the portal alone): loads the module, then makes
+// a pickFile call and after it one call of each function, one at a time;
+// resolves with the module's functions and each call's outcome (its value,
+// or its rejection's message).
+function runChild(env) {
+  const script = `
+const t = require(${JSON.stringify(MODULE_PATH)});
+const names = Object.keys(t);
+const call = (n) => t[n](n.startsWith('pickDirector') ? undefined : []);
+(async () => {
+  const outcomes = [];
+  for (const n of ['pickFile', ...names]) {
+    outcomes.push(await call(n).then((v) => v, (e) => e.message));
   }
+  console.log(JSON.stringify({ names, outcomes }));
+})();`;
+  const child = spawn(process.execPath, ['-e', script],
+    { env: { ...env, ...PORTAL_ONLY }, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  let err = '';
+  child.stdout.on('data', (data) => { out += data; });
+  child.stderr.on('data', (data) => { err += data; });
+  return guarded('the child node to end', new Promise((resolve) => {
+    child.once('close', (code) => {
+      assert.equal(code, 0, err);
+      resolve(JSON.parse(out));
+    });
+  })).finally(() => child.kill('SIGKILL'));
+}
+
+// The child's calls all fail with the chain's message for `reason`: the
+// first finds it, every later one is answered from what the first found.
+async function assertUnable(env, reason, what) {
+  const { names, outcomes } = await runChild(env);
+  assert.deepEqual(names, FUNCTIONS, what);
+  assert.deepEqual(outcomes, [portalUnable(reason), ...FUNCTIONS.map(() =>
+    portalUnable(reason))], what);
 }
 
 let bare;  // a bus with nothing on it
+const fake = useFakePortal('failures');
 before(async () => {
   bare = await startSession({ name: 'bare' });
 });
@@ -42,50 +71,114 @@ after(async () => {
   if (bare) await bare.end();
 });
 
-test('without a session bus every call fails with its message', async () => {
-  const cases = [
-    {},
-    { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/tessaly-bus' },
-    { DBUS_SESSION_BUS_ADDRESS: 'not an address' },
-    // The user's bus socket is looked for, and not found.
-    { XDG_RUNTIME_DIR: bare.dir },
+test('without libdbus or a session bus the module loads and its calls fail',
+  async () => {
+    // A library of that name that cannot be loaded comes first in the
+    // search.
+    const noLibdbus = fs.mkdtempSync(path.join(bare.dir, 'no-libdbus-'));
+    fs.writeFileSync(path.join(noLibdbus, 'libdbus-1.so.3'), '');
+    const rows = [
+      ['no libdbus', { ...bare.env, LD_LIBRARY_PATH: noLibdbus },
+        'no D-Bus library (libdbus-1.so.3)'],
+      ['no bus at all', envWithoutSession(), 'no session bus'],
+      ['an address that leads nowhere', { ...envWithoutSession(),
+        DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/tessaly-bus' },
+      'no session bus'],
+      ['an address that is none', { ...envWithoutSession(),
+        DBUS_SESSION_BUS_ADDRESS: 'not an address' }, 'no session bus'],
+      // The user's bus socket is looked for, and not found.
+      ['no bus socket in the runtime folder', { ...envWithoutSession(),
+        XDG_RUNTIME_DIR: bare.dir }, 'no session bus'],
+    ];
+    for (const [what, env, reason] of rows) {
+      await assertUnable(env, reason, what);
+    }
+  });
+
+test('a bus whose portal does not start passes the portal over', async () => {
+  // The bus gives up on a service it started that never takes its name,
+  // or cannot start it at all.
+  const rows = [
+    ['no portal on the bus', null, 'no desktop portal on the session bus'],
+    ['a portal that never takes its name', '/bin/sleep 600',
+      'the desktop portal did not start'],
+    ['a portal that cannot be started', '/nonexistent/tessaly-portal',
+      'the desktop portal did not start'],
   ];
-  for (const env of cases) {
-    useSession({ env });
-    await rejectsEach(NO_BUS);
+  for (const [what, exec, reason] of rows) {
+    const session = exec === null ? bare : await startSession({
+      name: 'not-started', startTimeoutMs: 500,
+      services: { 'org.freedesktop.portal.Desktop': exec } });
+    try {
+      await assertUnable(session.env, reason, what);
+    } finally {
+      if (session !== bare) await session.end();
+    }
   }
 });
 
-test('a bus without a portal fails every call with its message', async () => {
-  useSession(bare);
-  await rejectsEach(NO_PORTAL);
-});
+test('a portal that cannot take the call is passed over, its request closed',
+  async () => {
+    const rows = [
+      // [what, the stand-in's plan, the reason]
+      ['no FileChooser method', ['error',
+        'org.freedesktop.DBus.Error.UnknownMethod', 'no'],
+      'the desktop portal has no file chooser'],
+      ['no FileChooser interface', ['error',
+        'org.freedesktop.DBus.Error.UnknownInterface', 'no'],
+      'the desktop portal has no file chooser'],
+      // The portal with no desktop backend answers so, sooner than anyone
+      // could press Escape.
+      ['a Response 2 at once', ['answer', '2'],
+        'the desktop portal\'s file chooser failed'],
+      // Given up on once its bound has passed (1.5 s), and its request is
+      // withdrawn, so that it never shows a dialog later.
+      ['no reply to the call', ['silent'],
+        'the desktop portal did not answer'],
+    ];
+    for (const [what, plan, reason] of rows) {
+      fake.portal.plan(...plan);
+      const outcomes = assertUnable(fake.env, reason, what);
+      const call = await fake.portal.next('call');
+      await outcomes;
+      if (plan[0] === 'silent') {
+        const close = await fake.portal.next('close');
+        assert.deepEqual([close.handle, close.sender],
+          [call.handle, call.sender], what);
+      }
+      assert.equal((await fake.portal.next('client-gone')).name, call.sender,
+        what);
+    }
+  });
 
 const GONE = 'The desktop portal went away before it answered.';
 
 // The request goes with the portal that took it, whether its name is left
 // ownerless or taken straight over by another process, before that portal
 // replied or after; a portal that ends without a reply goes with it too.
-// [what the portal does, the command, the event it reports, its plan for the
-// call; 'held' replies after the command]
+// [what the portal does, the stand-in's plan, the command after its reply
+// and the event that reports it; a plan of 'before-reply' does its command
+// in the stand-in before it replies]
 const GONE_CASES = [
-  ['gives its name up after it replied', 'release', 'released', 'handle'],
-  ['hands its name over after it replied', 'hand-over', 'handed-over',
-    'handle'],
-  ['gives its name up, then replies', 'release', 'released', 'held'],
-  ['hands its name over, then replies', 'hand-over', 'handed-over', 'held'],
-  ['ends before it replied', 'quit', null, 'silent'],
+  ['gives its name up after it replied', ['handle'], 'release', 'released'],
+  ['hands its name over after it replied', ['handle'], 'hand-over',
+    'handed-over'],
+  ['gives its name up, then replies', ['before-reply', 'release']],
+  ['hands its name over, then replies', ['before-reply', 'hand-over']],
+  ['ends before it replied', ['before-reply', 'quit']],
 ];
-for (const [what, command, event, plan] of GONE_CASES) {
+for (const [what, plan, command, event] of GONE_CASES) {
   test(`a portal that ${what} fails the call`, async () => {
-    const { portal, end } = await startFakePortal(command);
+    const { portal, end } = await startFakePortal(plan.join('-'));
     try {
-      portal.plan(plan);
-      const settled = assert.rejects(tessaly.pickFiles([]), { message: GONE });
-      const call = await portal.next('call');
-      portal.send(command);
-      if (event) await portal.next(event);
-      if (plan === 'held') portal.reply(call.handle);
+      portal.plan(...plan);
+      const promise = tessaly.pickFiles([]);
+      const settled = assert.rejects(promise, { message: GONE });
+      await portal.callOf(promise);
+      if (command) {
+        portal.send(command);
+        await portal.next(event);
+      }
       await guarded('the call to settle', settled);
     } finally {
       await end();
@@ -93,57 +186,19 @@ for (const [what, command, event, plan] of GONE_CASES) {
   });
 }
 
-// The bus gives up on a service it started that never takes its name.
-test('a portal that never starts fails the call with its message', async () => {
-  const session = await startSession({ name: 'never-starts',
-    services: { 'org.freedesktop.portal.Desktop': '/bin/sleep 600' },
-    startTimeoutMs: 500 });
-  try {
-    useSession(session);
-    await guarded('the call to settle', assert.rejects(tessaly.pickFile([]),
-      { message: 'The desktop portal did not start in time.' }));
-  } finally {
-    useSession(null);
-    await session.end();
-  }
-});
-
 test('the bus going away while a dialog is open fails the call', async () => {
   const { session, portal, end } = await startFakePortal('lost');
   try {
-    const settled = assert.rejects(tessaly.pickDirectory(), {
+    const promise = tessaly.pickDirectory();
+    const settled = assert.rejects(promise, {
       message: 'The connection to the session bus was lost.' });
-    await portal.next('call');
+    await portal.callOf(promise);
     process.kill(session.busPid, 'SIGKILL');  // The bus alone, portal kept.
     await guarded('the call to settle', settled);
   } finally {
     await end();
   }
 });
-
-// A child node: loads the module, reports its functions and what each call
-// settles with.
-function runChild(env) {
-  const script = `
-const t = require(${JSON.stringify(MODULE_PATH)});
-const names = Object.keys(t);
-Promise.allSettled(names.map((n) => t[n](n.startsWith('pickDirector') ?
-  undefined : []))).then((outcomes) => console.log(JSON.stringify({ names,
-  outcomes: outcomes.map((o) => o.status === 'rejected' ? o.reason.message :
-    o.value) })));`;
-  const result = spawnSync(process.execPath, ['-e', script], { env,
-    encoding: 'utf8', timeout: GUARD_MS });
-  assert.equal(result.status, 0, result.stderr);
-  return JSON.parse(result.stdout);
-}
-
-
-test('on a machine without a session bus the module loads and its calls fail',
-  () => {
-    const { names, outcomes } = runChild(envWithoutSession());
-    assert.deepEqual(names, FUNCTIONS);
-    assert.deepEqual(outcomes, FUNCTIONS.map(() => NO_BUS));
-  });
 
 test('a call that can get no file descriptor for its closer throws why',
   () => {
@@ -178,14 +233,3 @@ console.log(JSON.stringify(thrown));`;
     assert.deepEqual(JSON.parse(result.stdout), FUNCTIONS.map(() =>
       'Could not create a dialog closer.'));
   });
-
-test('without libdbus the module loads and its calls fail', () => {
-  // A library of that name that cannot be loaded comes first in the search.
-  const dir = fs.mkdtempSync(path.join(bare.dir, 'no-libdbus-'));
-  fs.writeFileSync(path.join(dir, 'libdbus-1.so.3'), '');
-  const env = { ...bare.env, LD_LIBRARY_PATH: dir };
-  const { names, outcomes } = runChild(env);
-  assert.deepEqual(names, FUNCTIONS);
-  assert.deepEqual(outcomes, FUNCTIONS.map(() =>
-    'Could not load the D-Bus library libdbus-1.so.3.'));
-});

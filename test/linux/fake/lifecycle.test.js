@@ -26,7 +26,7 @@ test('abort while the dialog is shown closes its request', async () => {
       fake.portal.plan(plan);
       const controller = new AbortController();
       const promise = callWithOptions(name, { signal: controller.signal });
-      const call = await fake.portal.next('call');
+      const call = await fake.portal.callOf(promise);
       const reason = new Error(`stop ${name}`);
       controller.abort(reason);
       await guarded('the abort to reject', assert.rejects(promise, (error) => {
@@ -100,7 +100,7 @@ process.stdin.once('data', () => process.exit(7));`;
     // A process that exits with calls open leaves them, as the runtime
     // leaves its own state: the portal's closes, not the leak checker, tell
     // what matters here.
-    const env = { ...fake.session.env };
+    const env = { ...fake.env };
     if (env.ASAN_OPTIONS !== undefined) {
       env.ASAN_OPTIONS = `${env.ASAN_OPTIONS}:detect_leaks=0`;
     }

@@ -2,6 +2,9 @@
 // How the portal's answers settle the promises: chosen paths, cancels, and
 // every failure with its own message. Each case ends with the call's bus
 // connection gone, as the stand-in portal sees it: nothing is left open.
+// (Answers that make the portal unable, for the chain to go on to the next
+// provider, are in failures.test.js; a Response 2 after the bound for the
+// portal's backend failing is in test/linux/desktops.)
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
@@ -21,8 +24,9 @@ const fake = useFakePortal('results');
 async function settle(start, answer) {
   // Handled from the start: a call that the portal refuses may settle before
   // the stand-in has reported it.
-  const settled = start().then((value) => ({ value }), (error) => ({ error }));
-  const call = await fake.portal.next('call');
+  const promise = start();
+  const settled = promise.then((value) => ({ value }), (error) => ({ error }));
+  const call = await fake.portal.callOf(promise);
   await answer(call);
   const outcome = await guarded('the call to settle', settled);
   const gone = await fake.portal.next('client-gone');
@@ -56,20 +60,18 @@ test('chosen URIs become paths, percent escapes decoded, in their order',
     }
   });
 
-test('both of the portal\'s non-success codes are a cancel; others fail',
-  async () => {
-    for (const code of [1, 2]) {
-      for (const start of [() => tessaly.pickFile([]),
-        () => tessaly.pickFiles([]), () => tessaly.pickSaveFile([])]) {
-        const { value } = await settle(start, respondWith(code,
-          'file:///ignored'));
-        assert.equal(value, null, `code ${code}`);
-      }
-    }
-    const { error } = await settle(() => tessaly.pickFile([]),
-      respondWith(3, 'file:///tmp/a'));
-    assert.equal(error.message, UNREADABLE);
-  });
+test('the portal\'s cancel is null; an unknown code fails', async () => {
+  for (const start of [() => tessaly.pickFile([]),
+    () => tessaly.pickFiles([]), () => tessaly.pickSaveFile([])]) {
+    const { value, error } = await settle(start, respondWith(1,
+      'file:///ignored'));
+    assert.equal(error, undefined);
+    assert.equal(value, null);
+  }
+  const { error } = await settle(() => tessaly.pickFile([]),
+    respondWith(3, 'file:///tmp/a'));
+  assert.equal(error.message, UNREADABLE);
+});
 
 test('a location that is no local file fails with its own message',
   async () => {
@@ -123,10 +125,6 @@ test('the portal\'s refusals fail with the message of their kind',
         'refused the request.'],
       ['org.example.Portal.Error.Whatever', 'The desktop portal refused the ' +
         'request.'],
-      ['org.freedesktop.DBus.Error.UnknownMethod', 'The session bus has no ' +
-        'desktop portal with a file chooser.'],
-      ['org.freedesktop.DBus.Error.UnknownInterface', 'The session bus has ' +
-        'no desktop portal with a file chooser.'],
     ];
     for (const [name, message] of cases) {
       fake.portal.plan('error', name, 'no');
@@ -157,7 +155,7 @@ test('a portal that names a request path of its own is followed there',
 test('an answer on another request\'s path is not taken for this one',
   async () => {
     const promise = tessaly.pickFile([]);
-    const call = await fake.portal.next('call');
+    const call = await fake.portal.callOf(promise);
     fake.portal.respond(`${call.handle}x`, 0, 'file:///wrong');
     fake.portal.respond(call.handle, 0, 'file:///right');
     assert.equal(await guarded('the call to settle', promise), '/right');
@@ -166,23 +164,28 @@ test('an answer on another request\'s path is not taken for this one',
 
 // Any peer on the bus can send a Response on a request's path, to the
 // caller's connection or to everyone, before the portal replied or after:
-// only the portal that took the request is heard.
+// only the portal that took the request is heard. Before the reply, the
+// stand-in forges them itself: the caller waits a bound for the reply.
 test('answers from other peers than the portal that replied are not taken',
   async () => {
-    for (const plan of ['held', 'handle']) {
-      fake.portal.plan(plan);
-      const { value, error } = await settle(() => tessaly.pickFile([]),
-        async (call) => {
-          await fake.portal.forge(call.sender, call.handle, 0,
-            'file:///forged/to-the-caller');
-          await fake.portal.forge(null, call.handle, 0,
-            'file:///forged/to-everyone');
-          if (plan === 'held') fake.portal.reply(call.handle);
-          fake.portal.respond(call.handle, 0, 'file:///real');
-        });
-      assert.equal(error, undefined, plan);
-      assert.equal(value, '/real', plan);
-    }
+    fake.portal.plan('before-reply',
+      'forge-to', '{sender}', '{handle}', '0', 'file:///forged/to-the-caller',
+      ';', 'forge-broadcast', '{handle}', '0', 'file:///forged/to-everyone');
+    const early = await settle(() => tessaly.pickFile([]), async (call) => {
+      await fake.portal.next('forged');
+      await fake.portal.next('forged');
+      fake.portal.respond(call.handle, 0, 'file:///real');
+    });
+    assert.deepEqual(early, { value: '/real' }, 'forged before the reply');
+
+    const late = await settle(() => tessaly.pickFile([]), async (call) => {
+      await fake.portal.forge(call.sender, call.handle, 0,
+        'file:///forged/to-the-caller');
+      await fake.portal.forge(null, call.handle, 0,
+        'file:///forged/to-everyone');
+      fake.portal.respond(call.handle, 0, 'file:///real');
+    });
+    assert.deepEqual(late, { value: '/real' }, 'forged after the reply');
   });
 
 test('dialogs open at once each settle with their own answer', async () => {

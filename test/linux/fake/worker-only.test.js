@@ -9,7 +9,9 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { useFakePortal, MODULE_PATH } = require('../helpers');
+const {
+  useFakePortal, MODULE_PATH, PORTAL_ONLY, portalUnable,
+} = require('../helpers');
 const { envWithoutSession } = require('../../../scripts/portal/portal-session');
 const {
   runWorkerOnly, checkWorkerOnly,
@@ -21,9 +23,8 @@ test('without a session bus: each Worker ends once its call has failed',
   async () => {
     const steps = ['settle', 'settle', 'settle'];
     const result = await runWorkerOnly(MODULE_PATH, steps,
-      { env: envWithoutSession(), onOpen: () => {} });
-    checkWorkerOnly(result, steps,
-      { error: 'Could not connect to the session bus.' });
+      { env: { ...envWithoutSession(), ...PORTAL_ONLY }, onOpen: () => {} });
+    checkWorkerOnly(result, steps, { error: portalUnable('no session bus') });
   });
 
 test('with the portal: answered calls, and requests open when the Worker ' +
@@ -39,7 +40,7 @@ test('with the portal: answered calls, and requests open when the Worker ' +
   }
   const calls = [];
   const result = await runWorkerOnly(MODULE_PATH, steps, {
-    env: fake.session.env,
+    env: fake.env,
     // The open call's request has reached the portal: every call up to it
     // has.
     onOpen: async (report, endWorker) => {

@@ -1,10 +1,11 @@
 'use strict';
 // The Linux module's own GTK chooser, with the real GTK 3 on a private Xvfb
 // and no desktop portal (TESSALY_LINUX_DIALOG=gtk), each dialog answered
-// like a user with xdotool. What each dialog was given is read back from
-// its widgets (the chooser's report, its test seam) and, for its owner,
-// from X itself. Every wait follows a window, a report or a promise; the
-// deadlines only guard against a hang.
+// like a user with xdotool: what the behaviour table
+// (test/linux/behaviour) does not cover. What each dialog was given is read
+// back from its widgets (the chooser's report, its test seam) and, for its
+// owner, from X itself. Every wait follows a window, a report or a promise;
+// the deadlines only guard against a hang.
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -14,11 +15,8 @@ const { GtkUser } = require('../../../scripts/portal/gtk-user');
 const { guarded } = require('../../../scripts/guard');
 const { callWithOptions } = require('../helpers');
 const {
-  startGtkSession, waitForReport, XReader,
+  startGtkSession, waitForReport, selectAll, XReader,
 } = require('./gtk-helpers');
-
-// Long enough for a key that was taken to change the selection.
-const SELECT_WAIT_MS = 1500;
 
 let gtk;
 let user;
@@ -31,12 +29,12 @@ before(async () => {
   user = new GtkUser(gtk.toolSession, { windowClass: 'tessaly-gtk-chooser' });
   x = await XReader.open(gtk.session);
   files = path.join(gtk.session.dir, 'files é');
-  for (const dir of ['Fotos été', 'pictures', 'folders/one',
-    'folders/two words', 'saves']) {
+  for (const dir of ['pictures', 'folders/one', 'folders/two words',
+    'saves']) {
     fs.mkdirSync(path.join(files, dir), { recursive: true });
   }
-  for (const file of ['my café.png', 'notes.txt', 'pictures/CAT.PNG',
-    'pictures/dog.png', 'pictures/notes.txt', 'saves/exists.txt']) {
+  for (const file of ['pictures/CAT.PNG', 'pictures/dog.png',
+    'pictures/notes.txt', 'saves/exists.txt']) {
     fs.writeFileSync(path.join(files, file), `${file}\n`);
   }
 });
@@ -74,31 +72,8 @@ async function answered(start, answer, what) {
   }
 }
 
-// Selects every entry of the folder shown and waits until the dialog's
-// report says that `paths` are selected: the folder's list may still be
-// loading when the dialog shows, so the keys are sent again until it does.
-async function selectAll(id, report, paths) {
-  const wanted = JSON.stringify([...paths].sort());
-  const selected = (r) => JSON.stringify([...r.selection].sort()) === wanted;
-  await waitForReport(report);
-  for (;;) {
-    await user.xdo.focus(id);
-    await user.xdo.key('ctrl+a');
-    await user.xdo.sync(id);
-    try {
-      return await waitForReport(report, selected,
-        { timeoutMs: SELECT_WAIT_MS });
-    } catch {}  // Not loaded yet: again.
-  }
-}
-
-test('each function chooses: one and several files (a filter matching ' +
-  'either case), one and several folders, a file to save', async () => {
-  const photo = path.join(files, 'my café.png');
-  assert.equal(await answered(call('pickFile',
-    [{ name: 'Images', extensions: 'png,jpg' }], undefined, TITLE),
-  (id) => user.choosePath(id, photo), 'one file'), photo);
-
+test('several files (a filter matching either case), several folders, a ' +
+  'typed name to save', async () => {
   // The filter shows CAT.PNG and dog.png, not notes.txt: select all takes
   // those two. The button is pressed by the mnemonic of GTK's own label
   // (a label of the caller's shows as given, without one).
@@ -107,29 +82,22 @@ test('each function chooses: one and several files (a filter matching ' +
   let report = gtk.nextReport();
   const several = await answered(call('pickFiles',
     [{ name: 'Images', extensions: 'png' }], pictures, TITLE), async (id) => {
-    await selectAll(id, report, images);
+    await selectAll(user, id, report, images);
     await user.xdo.key('alt+o');
   }, 'several files');
   assert.deepEqual([...several].sort(), images);
-
-  const folder = path.join(files, 'Fotos été');
-  assert.equal(await answered(call('pickDirectory', undefined, TITLE),
-    (id) => user.choosePath(id, folder), 'one folder'), folder);
 
   const parent = path.join(files, 'folders');
   const folders = ['one', 'two words'].map((f) => path.join(parent, f));
   report = gtk.nextReport();
   const chosenFolders = await answered(call('pickDirectories', parent, TITLE),
     async (id) => {
-      await selectAll(id, report, folders);
+      await selectAll(user, id, report, folders);
       await user.xdo.key('alt+s');
     }, 'several folders');
   assert.deepEqual([...chosenFolders].sort(), folders);
 
   const saves = path.join(files, 'saves');
-  assert.equal(await answered(call('pickSaveFile', [], saves, 'report 1.csv',
-    TITLE), (id) => user.accept(id), 'save as is'),
-  path.join(saves, 'report 1.csv'));
   assert.equal(await answered(call('pickSaveFile',
     [{ name: 'Text', extensions: 'txt' }], saves, 'draft', TITLE),
   (id) => user.typeSaveName(id, 'naïve résumé.txt'), 'save typed'),
@@ -173,15 +141,6 @@ test('Escape and the Cancel button both fulfil with null', async () => {
   }
 });
 
-// What every report says unless a row says otherwise.
-const PLAIN = {
-  select_multiple: false, do_overwrite_confirmation: false,
-  current_folder: null, current_name: null, filters: [],
-  current_filter: null, accept_label: '_Open', cancel_label: '_Cancel',
-  transient_for: null, modal: false,
-};
-const ALL_FILES = { name: 'All files', patterns: ['*'] };
-
 // Starts a call, hands its dialog's report, window id and title to
 // `inspect`, then cancels it.
 async function inspected(start, what, inspect) {
@@ -192,48 +151,6 @@ async function inspected(start, what, inspect) {
   }, what);
   assert.equal(value, null, what);
 }
-
-test('every setting as the dialog shows it', async () => {
-  const saves = path.join(files, 'saves');
-  const filters = [{ name: 'Images', extensions: 'png,JPG' },
-    { name: 'Text_files', extensions: 'txt' }];
-  const shownFilters = [
-    { name: 'Images', patterns: ['*.[pP][nN][gG]', '*.[Jj][Pp][Gg]'] },
-    { name: 'Text_files', patterns: ['*.[tT][xX][tT]'] }, ALL_FILES];
-  const rows = [
-    // [what, call, what the report says beyond PLAIN]
-    ['one file: filters, "All files" last, the first current, labels',
-      call('pickFile', filters, files, TITLE, 'Take_it', 'No_thanks'),
-      { action: 'open', current_folder: files, filters: shownFilters,
-        current_filter: 'Images', accept_label: 'Take__it',
-        cancel_label: 'No__thanks' }],
-    ['several files, no filters', call('pickFiles', [], files, TITLE),
-      { action: 'open', select_multiple: true, current_folder: files,
-        filters: [ALL_FILES], current_filter: 'All files' }],
-    ['one folder', call('pickDirectory', files, TITLE, 'Use it'),
-      { action: 'select-folder', current_folder: files,
-        accept_label: 'Use it' }],
-    ['several folders, GTK\'s own labels',
-      call('pickDirectories', files, TITLE),
-      { action: 'select-folder', select_multiple: true,
-        current_folder: files, accept_label: '_Select' }],
-    ['save: the folder and name, the overwrite question on',
-      call('pickSaveFile', filters.slice(1), saves, 'report.csv', TITLE),
-      { action: 'save', do_overwrite_confirmation: true,
-        current_folder: saves, current_name: 'report.csv',
-        filters: shownFilters.slice(1), current_filter: 'Text_files',
-        accept_label: '_Save' }],
-    ['a default folder that is not there is left out',
-      call('pickFile', [], path.join(files, 'missing'), TITLE),
-      { action: 'open', filters: [ALL_FILES], current_filter: 'All files' }],
-  ];
-  for (const [what, start, expected] of rows) {
-    await inspected(start, what, (shown, id, name) => {
-      const { selection, ...rest } = shown;
-      assert.deepEqual(rest, { ...PLAIN, title: name, ...expected }, what);
-    });
-  }
-});
 
 test('owner: the dialog is transient for and modal to the window, as X ' +
   'holds it', async () => {

@@ -106,6 +106,28 @@ function waitForReport(file, test = () => true, { timeoutMs = GUARD_MS } = {}) {
   });
 }
 
+// Long enough for a key that was taken to change the selection.
+const SELECT_WAIT_MS = 1500;
+
+// Has `user` select every entry of the folder the dialog `id` shows, and
+// waits until the dialog's report says that `paths` are selected: the
+// folder's list may still be loading when the dialog shows, so the keys are
+// sent again until it does.
+async function selectAll(user, id, report, paths) {
+  const wanted = JSON.stringify([...paths].sort());
+  const selected = (r) => JSON.stringify([...r.selection].sort()) === wanted;
+  await waitForReport(report);
+  for (;;) {
+    await user.xdo.focus(id);
+    await user.xdo.key('ctrl+a');
+    await user.xdo.sync(id);
+    try {
+      return await waitForReport(report, selected,
+        { timeoutMs: SELECT_WAIT_MS });
+    } catch {}  // Not loaded yet: again.
+  }
+}
+
 // Reads window properties from the session's display.
 class XReader {
   static async open(session) {
@@ -170,5 +192,5 @@ async function waitForEnd(pid, { timeoutMs = GUARD_MS } = {}) {
 
 module.exports = {
   PROGRAM_PATH, PROGRAMS, REPORT_VARIABLE, startGtkSession, useGtkSession,
-  waitForReport, XReader, waitForEnd,
+  waitForReport, selectAll, XReader, waitForEnd,
 };

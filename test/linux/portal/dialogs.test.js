@@ -50,6 +50,19 @@ after(async () => {
 // A unique title per scenario, so that a window is never taken for another.
 const title = (what) => `${what} #${++scenario}`;
 
+// The portal answers Escape with 2, and a 2 within 250 ms of its reply is
+// taken for its desktop backend failing (no person is that quick), after
+// which the portal is not asked again in this process. So Escape is pressed
+// as a person would, well after the dialog showed (its reply comes before
+// that): here the wall clock is the behaviour under test, with a margin of
+// twenty times the bound.
+const PERSON_MS = 20 * 250;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+async function escape(id) {
+  await sleep(PERSON_MS);
+  await user.cancel(id);
+}
+
 // Starts a call, waits for its dialog, answers it; resolves with the value.
 async function answered(start, answer, what) {
   const name = title(what);
@@ -111,10 +124,9 @@ test('Escape and the Cancel button both fulfil with null', async () => {
     (t) => tessaly.pickSaveFile([], undefined, 'x.txt', t),
   ];
   for (const start of starts) {
-    for (const button of [false, true]) {
-      assert.equal(await answered(start, (id) => user.cancel(id, { button }),
-        button ? 'cancel button' : 'escape'), null);
-    }
+    assert.equal(await answered(start, escape, 'escape'), null);
+    assert.equal(await answered(start, (id) => user.cancel(id,
+      { button: true }), 'cancel button'), null);
   }
 });
 
@@ -158,6 +170,8 @@ test('a dialog whose window is closed without an answer ends on abort',
       { signal: controller.signal }, [undefined, name])
       .then((value) => ({ value }), (error) => ({ error }));
     const id = await user.waitForDialog(name);
+    // As a person would (see PERSON_MS): the portal may answer 2.
+    await sleep(PERSON_MS);
     await user.xdo.xdotool('windowclose', id);
     await user.waitUntilGone(name);
     controller.abort();

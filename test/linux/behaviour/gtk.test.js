@@ -1,0 +1,110 @@
+'use strict';
+// The behaviour table (table.js) against our own GTK chooser, with the real
+// GTK 3 on a private Xvfb and no portal (TESSALY_LINUX_DIALOG=gtk): what a
+// dialog shows is what its widgets report (the chooser's report, its test
+// seam), and each dialog is answered like a user with xdotool.
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { GtkUser } = require('../../../scripts/portal/gtk-user');
+const {
+  startGtkSession, waitForReport, selectAll, XReader,
+} = require('../gtk/gtk-helpers');
+const { runTable, makeFixture, labelText } = require('./table');
+
+let gtk;
+let user;
+let x;
+let fixture;
+let owner = null;
+
+before(async () => {
+  gtk = await startGtkSession('behaviour-gtk');
+  user = new GtkUser(gtk.toolSession, { windowClass: 'tessaly-gtk-chooser' });
+  x = await XReader.open(gtk.session);
+  fixture = makeFixture(gtk.session.dir);
+});
+
+after(async () => {
+  if (owner !== null) x.x.destroyWindow(owner);
+  if (x) x.close();
+  if (user) await user.close();
+  if (gtk) await gtk.end();
+});
+
+// GTK's own labels, which the dialog shows when it is given none.
+const OWN_ACCEPT = { open: '_Open', 'select-folder': '_Select', save: '_Save' };
+const ownOr = (label, own) => (label === own ? null : labelText(label));
+
+// The dialog its report describes.
+function shownBy(report) {
+  assert.equal(report.modal, report.transient_for !== null,
+    'modal exactly when it has an owner');
+  return {
+    action: { open: 'open', 'select-folder': 'folder',
+      save: 'save' }[report.action],
+    multiple: report.select_multiple,
+    title: report.title,
+    filters: report.filters,
+    currentFilter: report.current_filter,
+    folder: report.current_folder,
+    name: report.current_name || null,
+    acceptLabel: ownOr(report.accept_label, OWN_ACCEPT[report.action]),
+    cancelLabel: ownOr(report.cancel_label, '_Cancel'),
+    owner: report.transient_for,
+    overwrite: report.do_overwrite_confirmation,
+  };
+}
+
+// Answers the dialog `id` as the row's user does.
+async function answer(row, id, report) {
+  const { answer: what } = row;
+  if (what.cancel) {
+    await user.cancel(id);
+  } else if (what.accept) {
+    await user.accept(id);
+  } else if (what.choose.length === 1) {
+    await user.choosePath(id, what.choose[0]);
+  } else {
+    // Every entry of the folder shown, then GTK's own Open by its mnemonic.
+    await selectAll(user, id, report, what.choose);
+    await user.xdo.key('alt+o');
+  }
+}
+
+const gtkAdapter = {
+  name: 'gtk',
+  ignores: {},
+  unobserved: {},
+  async ownerWindow() {
+    if (owner === null) {
+      owner = x.x.createWindow('behaviour owner');
+      await gtk.windows.waitForShown('behaviour owner');
+    }
+    return { option: BigInt(owner), id: owner };
+  },
+  async show(row, start) {
+    const report = gtk.nextReport();
+    const shownBefore = gtk.windows.showings.length;
+    const controller = new AbortController();
+    const promise = start({ signal: controller.signal });
+    let settled = false;
+    promise.then(() => { settled = true; }, () => { settled = true; });
+    try {
+      // The report is written when the dialog maps.
+      const shown = shownBy(await waitForReport(report));
+      const showing = await gtk.windows.waitForShownAfter(shownBefore);
+      const id = String(showing.id);
+      await user.xdo.sync(id);
+      await answer(row, id, report);
+      const value = await promise;
+      await gtk.windows.waitForGone(showing);
+      return { shown, value };
+    } finally {
+      if (!settled) controller.abort();
+    }
+  },
+};
+
+test('the behaviour table on our GTK chooser', () =>
+  runTable(gtkAdapter, fixture));

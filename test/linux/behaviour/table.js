@@ -1,0 +1,222 @@
+'use strict';
+// One behaviour table for every Linux provider: each row is a function with
+// its settings, what the dialog then shows (one record, whatever the
+// provider), how the user answers it and what the call returns. Each
+// provider's test file in this folder runs the table through an adapter
+// that reads what its dialog was given (the stand-in portal's record of the
+// call, our GTK chooser's report, a tool's arguments on its recording
+// stand-in, the window X shows) and answers as that provider's user would.
+//
+// An adapter is { name, ignores, unobserved, ownerWindow(), show(row,
+// start) }:
+// - `ignores`: the settings that the provider cannot honour, each with why
+//   (a column, or `column/function` for one function only). Their cells
+//   must show as without the setting, and the call must still settle as the
+//   row says: ignored, not failed.
+// - `unobserved`: the columns that the adapter cannot read, each with why.
+//   Every other column is checked.
+// - `ownerWindow()`: a window for the rows with an owner, { option, id }:
+//   the option to pass and the id the dialog is to show.
+// - `show(row, start)`: `start(options)` makes the row's call with those
+//   options (a signal, say) laid over the row's; the adapter answers the
+//   dialog as `row.answer` says, and resolves with { shown, value }: the
+//   dialog's record (the columns below) and what the call returned.
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { guarded } = require('../../../scripts/guard');
+const { callWithOptions } = require('../helpers');
+
+// What a dialog shows, and the value of each column when its setting is
+// not given.
+const UNSET = {
+  action: undefined,  // 'open', 'folder' or 'save': always given
+  multiple: false,
+  title: null,  // the provider's own
+  filters: undefined,  // [{ name, patterns }]: always given
+  currentFilter: undefined,  // a filter's name, or null: always given
+  folder: null,  // where it opens, when not where it would by itself
+  name: null,  // the save dialog's preset name
+  acceptLabel: null,  // the provider's own
+  cancelLabel: null,
+  owner: null,  // the window it is modal to, as an X window id
+  overwrite: false,  // it asks before a file is replaced
+};
+const COLUMNS = Object.keys(UNSET);
+
+const ALL_FILES = { name: 'All files', patterns: ['*'] };
+const IMAGES = { name: 'Images', patterns: ['*.[pP][nN][gG]',
+  '*.[Jj][Pp][Gg]'] };
+const TEXT = { name: 'Text é', patterns: ['*.[tT][xX][tT]'] };
+const IMAGE_FILTER = { name: 'Images', extensions: 'png,JPG' };
+const TEXT_FILTER = { name: 'Text é', extensions: 'txt' };
+
+// The files and folders the rows name, made under `dir`.
+function makeFixture(dir) {
+  const root = fs.mkdtempSync(path.join(dir, 'behaviour é '));
+  const fixture = {
+    root,
+    pick: path.join(root, 'pick'),
+    folders: path.join(root, 'folders'),
+    saves: path.join(root, 'saves'),
+    missing: path.join(root, 'missing'),
+    file: path.join(root, 'a file.txt'),
+  };
+  for (const folder of [fixture.pick, path.join(fixture.folders, 'a é'),
+    path.join(fixture.folders, 'b'), fixture.saves]) {
+    fs.mkdirSync(folder, { recursive: true });
+  }
+  for (const file of [path.join(fixture.pick, 'one café.png'),
+    path.join(fixture.pick, 'two.txt'), fixture.file]) {
+    fs.writeFileSync(file, 'x\n');
+  }
+  return fixture;
+}
+
+// A dialog of the kind of each function, nothing else set.
+const KIND = {
+  pickFile: { action: 'open', multiple: false, filters: [ALL_FILES],
+    currentFilter: 'All files' },
+  pickFiles: { action: 'open', multiple: true, filters: [ALL_FILES],
+    currentFilter: 'All files' },
+  pickDirectory: { action: 'folder', multiple: false, filters: [],
+    currentFilter: null },
+  pickDirectories: { action: 'folder', multiple: true, filters: [],
+    currentFilter: null },
+  pickSaveFile: { action: 'save', multiple: false, filters: [ALL_FILES],
+    currentFilter: 'All files', overwrite: true },
+};
+
+// The rows. `args` are the call's positional arguments, `owner` 'window'
+// for a window of the adapter's or 'zero' for a handle of zeros (no owner);
+// `shows` is what differs from an unset dialog of the function's kind;
+// `answer` is { cancel: true }, { choose: paths } (several: every entry of
+// the folder the dialog opens in) or { accept: true } (the save dialog as
+// it stands), and `returns` the call's value (a list in any order).
+function rows(f) {
+  const photo = path.join(f.pick, 'one café.png');
+  const pickFiles = [photo, path.join(f.pick, 'two.txt')];
+  const folderA = path.join(f.folders, 'a é');
+  return [
+    { what: 'one file, nothing set', fn: 'pickFile', args: [[]],
+      shows: {}, answer: { cancel: true }, returns: null },
+    { what: 'one file, every setting: filters ("All files" last, the first ' +
+      'current), folder, title, labels',
+    fn: 'pickFile', args: [[IMAGE_FILTER, TEXT_FILTER], f.pick, 'Photo é',
+      'Take_it', 'No_thanks'],
+    shows: { filters: [IMAGES, TEXT, ALL_FILES], currentFilter: 'Images',
+      folder: f.pick, title: 'Photo é', acceptLabel: 'Take_it',
+      cancelLabel: 'No_thanks' },
+    answer: { choose: [photo] }, returns: photo },
+    { what: 'several files, both chosen', fn: 'pickFiles',
+      args: [[], f.pick, 'Several'], shows: { folder: f.pick,
+        title: 'Several' }, answer: { choose: pickFiles },
+      returns: pickFiles },
+    { what: 'one folder, with an accept label', fn: 'pickDirectory',
+      args: [f.folders, 'Folder é', 'Use it'], shows: { folder: f.folders,
+        title: 'Folder é', acceptLabel: 'Use it' },
+      answer: { choose: [folderA] }, returns: folderA },
+    { what: 'several folders, one chosen', fn: 'pickDirectories',
+      args: [f.folders, 'Folders'], shows: { folder: f.folders,
+        title: 'Folders' }, answer: { choose: [path.join(f.folders, 'b')] },
+      returns: [path.join(f.folders, 'b')] },
+    { what: 'save, every setting: filters, folder, name, title, labels',
+      fn: 'pickSaveFile', args: [[TEXT_FILTER], f.saves, 'report 1.csv',
+        'Save é', 'Keep_it', 'Drop_it'],
+      shows: { filters: [TEXT, ALL_FILES], currentFilter: 'Text é',
+        folder: f.saves, name: 'report 1.csv', title: 'Save é',
+        acceptLabel: 'Keep_it', cancelLabel: 'Drop_it' },
+      answer: { accept: true }, returns: path.join(f.saves, 'report 1.csv') },
+    { what: 'empty texts keep the dialog\'s own', fn: 'pickFiles',
+      args: [[], '', '', '', ''], shows: {}, answer: { cancel: true },
+      returns: null },
+    { what: 'a default folder that is not there is left out', fn: 'pickFile',
+      args: [[IMAGE_FILTER], f.missing, 'Missing'],
+      shows: { filters: [IMAGES, ALL_FILES], currentFilter: 'Images',
+        title: 'Missing' }, answer: { cancel: true }, returns: null },
+    { what: 'a default path that is a file is left out', fn: 'pickDirectory',
+      args: [f.file, 'A file'], shows: { title: 'A file' },
+      answer: { cancel: true }, returns: null },
+    { what: 'a relative default folder is made absolute',
+      fn: 'pickDirectories', args: [path.relative(process.cwd(), f.folders),
+        'Relative'], shows: { folder: f.folders, title: 'Relative' },
+      answer: { cancel: true }, returns: null },
+    { what: 'an owner window', fn: 'pickDirectory', args: [undefined, 'Owned'],
+      owner: 'window', shows: { title: 'Owned', owner: 'window' },
+      answer: { cancel: true }, returns: null },
+    { what: 'an owner handle of zeros is no owner', fn: 'pickSaveFile',
+      args: [[], f.saves, 'zero.txt', 'Not owned'], owner: 'zero',
+      shows: { folder: f.saves, name: 'zero.txt', title: 'Not owned' },
+      answer: { cancel: true }, returns: null },
+    { what: 'texts with lone surrogates show U+FFFD in their place',
+      fn: 'pickSaveFile', args: [[{ name: 'a\uD800b', extensions: 'txt' }],
+        f.saves, 'n\uD800', 't\uDFFF'],
+      shows: { filters: [{ name: 'a\uFFFDb', patterns: TEXT.patterns },
+        ALL_FILES], currentFilter: 'a\uFFFDb', folder: f.saves,
+      name: 'n\uFFFD', title: 't\uFFFD' }, answer: { cancel: true },
+      returns: null },
+  ];
+}
+
+// The positions of the text settings in each function's arguments.
+const POSITIONS = {
+  pickFile: { title: 2, acceptLabel: 3, cancelLabel: 4 },
+  pickFiles: { title: 2, acceptLabel: 3, cancelLabel: 4 },
+  pickDirectory: { title: 1, acceptLabel: 2, cancelLabel: 3 },
+  pickDirectories: { title: 1, acceptLabel: 2, cancelLabel: 3 },
+  pickSaveFile: { title: 3, acceptLabel: 4, cancelLabel: 5 },
+};
+
+// The row's text for a setting (title, acceptLabel, cancelLabel), or
+// undefined.
+const argumentOf = (row, setting) => row.args[POSITIONS[row.fn][setting]];
+
+// The text a label shows: GTK (the portal's backend too) reads `_` as the
+// mark of the next character's mnemonic, and `__` as a `_`.
+const labelText = (label) => label.replace(/_(.)/g, '$1');
+
+const sorted = (value) => (Array.isArray(value) ? [...value].sort() : value);
+
+// Whether `column` is ignored for the row's function, and why.
+function ignoredWhy(adapter, row, column) {
+  return adapter.ignores[`${column}/${row.fn}`] ?? adapter.ignores[column];
+}
+
+// Runs every row through the adapter.
+async function runTable(adapter, fixture) {
+  for (const name of Object.keys({ ...adapter.ignores,
+    ...adapter.unobserved })) {
+    assert.ok(COLUMNS.includes(name.split('/')[0]), `no column ${name}`);
+  }
+  for (const row of rows(fixture)) {
+    const what = `${adapter.name}: ${row.what}`;
+    const owner = row.owner === 'window' ? await adapter.ownerWindow() :
+      row.owner === 'zero' ? { option: Buffer.alloc(8), id: null } : null;
+    const start = (options = {}) => callWithOptions(row.fn,
+      owner ? { owner: owner.option, ...options } : options, row.args);
+    const { shown, value } = await guarded(what, adapter.show(row, start));
+    const expected = { ...UNSET, ...KIND[row.fn], ...row.shows };
+    if (expected.owner === 'window') expected.owner = owner.id;
+    for (const column of COLUMNS) {
+      if (column in adapter.unobserved) continue;
+      const ignored = ignoredWhy(adapter, row, column) !== undefined;
+      assert.deepEqual(shown[column], ignored ? UNSET[column] :
+        expected[column], `${what}: ${column}${ignored ? ' (ignored)' : ''}`);
+    }
+    assert.deepEqual(sorted(value), sorted(row.returns), `${what}: returns`);
+  }
+}
+
+// What a stand-in answers for the row: the chosen paths, or none for a
+// cancel; the save dialog accepted gives its folder and name.
+function answeredPaths(row) {
+  if (row.answer.cancel) return null;
+  if (row.answer.accept) return [path.join(row.args[1], row.args[2])];
+  return row.answer.choose;
+}
+
+module.exports = {
+  rows, runTable, makeFixture, labelText, answeredPaths, argumentOf, COLUMNS,
+  UNSET,
+};
