@@ -10,7 +10,9 @@
 //     the portal's bound (kAnswerBoundMs, read from the portal's source);
 //     the later calls against the GTK chooser forced;
 //   - the time to the rejection when nothing can show a dialog: no bus and
-//     no display, and a portal that never starts with no display.
+//     no display, no portal on the bus and no display (what the first call
+//     spends on the portal there), and a portal that never starts with no
+//     display.
 
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
@@ -24,8 +26,8 @@ const { ROOT, median, report, reportFigures, target } = require('../lib');
 const CHILD = path.join(__dirname, 'calls-child.js');
 const PORTAL_SOURCE = path.join(ROOT, 'pkr-ext', 'src', 'portal',
   'pkr_portal_request.cpp');
-// Calls per process: the first, and the later ones.
-const CALLS = 3;
+// Calls per process: the first, and a later one.
+const CALLS = 2;
 // What the bound may be exceeded by: the chooser's own start is in it.
 const BOUND_EXCESS_MS = 1000;
 const NO_DIALOG = 'No file dialog could be shown: ';
@@ -165,7 +167,8 @@ async function onNeverStarting(desktop, run) {
   }
 }
 
-async function chainTimes(desktop, { module, runs }) {
+// `runs` processes of each kind with windows, `rejectRuns` of each without.
+async function chainTimes(desktop, { module, runs, rejectRuns }) {
   const bound = answerBoundMs();
   const noPortal = desktop.noPortal.env;
   // [kind, run once]
@@ -220,6 +223,9 @@ async function chainTimes(desktop, { module, runs }) {
   const rejections = {
     'no bus, no display': () => rejectRun(module,
       runEnv(envWithoutSession(), noPortal)),
+    // What the chain's first call spends on a bus without a portal.
+    'no portal on the bus, no display': () => rejectRun(module,
+      runEnv(noPortal, noPortal, { without: ['DISPLAY', 'WAYLAND_DISPLAY'] })),
     'a portal that never starts, no display': () => onNeverStarting(desktop,
       (session) => rejectRun(module, runEnv(session.env, noPortal,
         { without: ['DISPLAY', 'WAYLAND_DISPLAY'] }))),
@@ -228,14 +234,14 @@ async function chainTimes(desktop, { module, runs }) {
     const firsts = [];
     const rest = [];
     let message;
-    for (let run = 0; run < runs; run++) {
+    for (let run = 0; run < rejectRuns; run++) {
       const { times: [one, ...others], message: said } = await once();
       firsts.push(one);
       rest.push(...others);
       message ??= said;
     }
     reportFigures(`call to its rejection, nothing can show a dialog: ${what} ` +
-      `(Linux, median of ${runs} first calls of a process)`, {
+      `(Linux, median of ${rejectRuns} first calls of a process)`, {
       'first call ms': median(firsts).toFixed(1),
       'later calls ms': median(rest).toFixed(2),
       'first runs': runsText(firsts, 1), 'message': JSON.stringify(message),

@@ -43,7 +43,11 @@ async function main() {
     }
     const tessaly = require(MODULE);
     await callToWindow(desktop, tessaly, { runs: RUNS, workDir: OUT });
-    await chainTimes(desktop, { module: MODULE, runs: RUNS });
+    // A process gives one first call: three times the runs, so that the
+    // median of the first calls is steadier than the few milliseconds the
+    // chain costs.
+    await chainTimes(desktop, { module: MODULE, runs: 3 * RUNS,
+      rejectRuns: RUNS });
     await eventLoopLag(desktop, tessaly, { rounds: RUNS });
   } finally {
     await desktop.end();
