@@ -30,9 +30,17 @@ function report(name, figures, ratio, target) {
   return target(ratio);
 }
 
+// One line for figures that have no target: its name and its figures.
+function reportFigures(name, figures) {
+  const parts = Object.entries(figures).map(([k, v]) => `${k} ${v}`);
+  console.log(`${name}: ${parts.join(', ')} (no target)`);
+}
+
 function target(text, test) {
   test.text = text;
   return test;
 }
 
-module.exports = { ROOT, loadSim, quantile, median, report, target };
+module.exports = {
+  ROOT, loadSim, quantile, median, report, reportFigures, target,
+};
