@@ -6,65 +6,9 @@
 #include <string>
 
 #include "abort_signal.h"
+#include "arg_errors.h"
 
 namespace {
-
-// What a wrong value was, in the words of Node's own messages: "null", "an
-// instance of Map", "function f", "type number (42)".
-std::string DescribeReceived(Napi::Value value) {
-  switch (value.Type()) {
-    case napi_null:
-      return "null";
-    case napi_undefined:
-      return "undefined";
-    case napi_function: {
-      std::string name =
-          value.As<Napi::Object>().Get("name").ToString().Utf8Value();
-      return name.empty() ? "function" : "function " + name;
-    }
-    case napi_object: {
-      Napi::Value constructor = value.As<Napi::Object>().Get("constructor");
-      std::string name;
-      if (constructor.IsFunction()) {
-        Napi::Value named = constructor.As<Napi::Object>().Get("name");
-        if (named.IsString()) name = named.As<Napi::String>().Utf8Value();
-      }
-      return name.empty() ? "an object" : "an instance of " + name;
-    }
-    case napi_string: {
-      std::string text = value.As<Napi::String>().Utf8Value();
-      if (text.size() > 25) text = text.substr(0, 25) + "...";
-      return "type string ('" + text + "')";
-    }
-    case napi_bigint:
-      return "type bigint (" + value.ToString().Utf8Value() + "n)";
-    case napi_symbol:
-      return "type symbol";
-    default: {
-      std::string type = value.IsNumber() ? "number" : "boolean";
-      return "type " + type + " (" + value.ToString().Utf8Value() + ")";
-    }
-  }
-}
-
-// A TypeError with a code, unless an exception of the call stands already
-// (reading the value's description may have raised one).
-void RaiseTypeError(Napi::Env env, const char* code,
-                    const std::string& message) {
-  if (env.IsExceptionPending()) return;
-  Napi::Error error = Napi::TypeError::New(env, message);
-  error.Set("code", code);
-  error.ThrowAsJavaScriptException();
-}
-
-void RaiseInvalidType(Napi::Env env, const char* property, const char* expected,
-                      Napi::Value received) {
-  std::string description = DescribeReceived(received);
-  RaiseTypeError(env, "ERR_INVALID_ARG_TYPE",
-                 std::string("The \"options.") + property +
-                     "\" property must be " + expected + ". Received " +
-                     description);
-}
 
 Napi::Object ReadSignal(Napi::Object options) {
   Napi::Env env = options.Env();
