@@ -31,14 +31,6 @@ ShownControl* CustomControls::Find(DWORD id) {
   return nullptr;
 }
 
-const ShownControl* CustomControls::FindCombo(DWORD id) const {
-  const ShownControl* control = Find(id);
-  if (control == nullptr || control->kind != ShownControl::Kind::Combo) {
-    return nullptr;
-  }
-  return control;
-}
-
 HRESULT CustomControls::Add(ShownControl control) {
   if (frozen_ || Find(control.id) != nullptr) return E_UNEXPECTED;
   control.inGroup = groupOpen_;
@@ -88,10 +80,9 @@ HRESULT CustomControls::EndVisualGroup() {
 HRESULT CustomControls::AddControlItem(DWORD id, DWORD item, LPCWSTR label) {
   if (label == nullptr) return E_INVALIDARG;
   ShownControl* combo = Find(id);
-  if (combo == nullptr || combo->kind != ShownControl::Kind::Combo ||
-      HasItem(*combo, item)) {
-    return E_INVALIDARG;
-  }
+  if (combo == nullptr) return E_FAIL;
+  if (combo->kind != ShownControl::Kind::Combo) return E_NOINTERFACE;
+  if (HasItem(*combo, item)) return E_INVALIDARG;
   combo->items.push_back(ControlItem{item, ToUtf8(label)});
   return S_OK;
 }
@@ -118,8 +109,9 @@ HRESULT CustomControls::GetCheckButtonState(DWORD id, BOOL* checked) const {
 }
 
 HRESULT CustomControls::GetSelectedControlItem(DWORD id, DWORD* item) const {
-  const ShownControl* combo = FindCombo(id);
-  if (combo == nullptr) return E_INVALIDARG;
+  const ShownControl* combo = Find(id);
+  if (combo == nullptr) return E_FAIL;
+  if (combo->kind != ShownControl::Kind::Combo) return E_NOTIMPL;
   if (item == nullptr) return E_POINTER;
   if (!combo->hasSelection) return E_FAIL;
   *item = combo->selected;

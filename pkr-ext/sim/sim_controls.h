@@ -1,7 +1,8 @@
 // The custom controls of one simulated dialog (IFileDialogCustomize): check
 // buttons, combo boxes with their items and the visual groups that label
-// them, with the codes the Shell gives for each misuse. The dialog journals
-// each call and takes its faults; this only keeps the controls.
+// them, with the codes the Shell gives for each misuse (as measured with
+// Wine's Shell). The dialog journals each call and takes its faults; this
+// only keeps the controls.
 #ifndef SIM_CONTROLS_H_
 #define SIM_CONTROLS_H_
 
@@ -23,14 +24,17 @@ class CustomControls {
   HRESULT StartVisualGroup(DWORD id, LPCWSTR label);
   // Closes the open group; with none open it does nothing.
   HRESULT EndVisualGroup();
-  // E_INVALIDARG for an id that is no combo box, or an item id it has.
+  // E_FAIL for an id that is no control, E_NOINTERFACE for a control that
+  // takes no items, E_INVALIDARG for an item id the combo box has.
   HRESULT AddControlItem(DWORD id, DWORD item, LPCWSTR label);
   // E_INVALIDARG for an id that is no combo box, or an item it lacks.
   HRESULT SetSelectedControlItem(DWORD id, DWORD item);
-  // E_INVALIDARG for an id that is no check button.
+  // E_INVALIDARG for an id that is no check button. (Wine's Shell answers
+  // S_OK there and writes nothing; a bad id is refused here, as the other
+  // calls refuse theirs, so that a backend that relied on it would fail.)
   HRESULT GetCheckButtonState(DWORD id, BOOL* checked) const;
-  // E_INVALIDARG for an id that is no combo box; E_FAIL when it has no
-  // item selected.
+  // E_FAIL for an id that is no control, E_NOTIMPL for a control that has
+  // no items, E_FAIL for a combo box with no item selected.
   HRESULT GetSelectedControlItem(DWORD id, DWORD* item) const;
 
   // The dialog is being shown: no control may be added from now on.
@@ -46,7 +50,6 @@ class CustomControls {
  private:
   const ShownControl* Find(DWORD id) const;
   ShownControl* Find(DWORD id);
-  const ShownControl* FindCombo(DWORD id) const;
   // A new control, or the code that refuses it.
   HRESULT Add(ShownControl control);
 

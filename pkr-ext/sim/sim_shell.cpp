@@ -326,7 +326,11 @@ class Dialog final : public SimObject {
   HRESULT SetFileTypeIndex(UINT index) {
     return Set("SetFileTypeIndex", {std::to_string(index)}, [&] {
       shown_.fileTypeIndex = index;
-      typeIndex_ = index;
+      // As in Wine's Shell, an index beyond the file types is taken and
+      // ignored.
+      if (shown_.fileTypes.empty() || index <= shown_.fileTypes.size()) {
+        typeIndex_ = index;
+      }
       return S_OK;
     });
   }
