@@ -8,16 +8,19 @@ namespace {
 // Node counts a text's length in UTF-16 code units.
 size_t Utf16Units(uint32_t codePoint) { return codePoint > 0xFFFF ? 2 : 1; }
 
-// The code point that starts at `text[*at]`, moving `*at` past it. The
-// texts come from the runtime, so they are well-formed UTF-8.
+// The code point that starts at byte `*at` of the text, moving `*at` past
+// it. The texts come from the runtime, so they are well-formed UTF-8. (The
+// bytes are read through data(): the checked operator[] of the Linux build
+// would bring in a piece of the C++ library that the module leaves out.)
 uint32_t NextCodePoint(const std::string& text, size_t* at) {
-  unsigned char lead = static_cast<unsigned char>(text[*at]);
+  const unsigned char* bytes =
+      reinterpret_cast<const unsigned char*>(text.data());
+  unsigned char lead = bytes[*at];
   size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
   if (*at + length > text.size()) length = text.size() - *at;
   uint32_t codePoint = length == 1 ? lead : lead & (0xFF >> (length + 1));
   for (size_t i = 1; i < length; ++i) {
-    codePoint =
-        (codePoint << 6) | (static_cast<unsigned char>(text[*at + i]) & 0x3F);
+    codePoint = (codePoint << 6) | (bytes[*at + i] & 0x3F);
   }
   *at += length;
   return codePoint;
@@ -138,7 +141,7 @@ std::string DescribeObject(Napi::Object object) {
 std::string AddNumericalSeparator(const std::string& text) {
   std::string grouped;
   size_t end = text.size();
-  size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+  size_t start = text.compare(0, 1, "-") == 0 ? 1 : 0;
   for (; end >= start + 4; end -= 3) {
     grouped = "_" + text.substr(end - 3, 3) + grouped;
   }
