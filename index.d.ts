@@ -14,7 +14,10 @@
  *
  * After the last positional argument each function takes an optional
  * {@link DialogOptions} object: an `AbortSignal` that closes the dialog,
- * and the window the dialog is modal to.
+ * the window the dialog is modal to, and the dialog's further settings.
+ * With `details: true`, or with `choices`, an accepted call fulfils with an
+ * object ({@link PathDetails}, {@link PathsDetails}) instead of the path or
+ * paths alone.
  */
 
 /** One file type of the dialog's file-type list. */
@@ -28,9 +31,53 @@ export interface Filter {
   extensions: string;
 }
 
+/** One value of a drop-down list. */
+export interface ChoiceValue {
+  /** What the fulfilment names the value by; unique within its list. */
+  id: string;
+  /** What the list shows. */
+  label: string;
+}
+
+/** A check box beside the dialog's own controls. */
+export interface CheckBoxChoice {
+  /** The key of its state in the fulfilment's `choices`; unique, not empty. */
+  id: string;
+  /** The text beside the box. */
+  label: string;
+  values?: undefined;
+  /** Checked when the dialog opens; default `false`. */
+  value?: boolean;
+}
+
+/** A drop-down list beside the dialog's own controls. */
+export interface ListChoice {
+  /** The key of its value in the fulfilment's `choices`; unique, not empty. */
+  id: string;
+  /** The text shown with the list. */
+  label: string;
+  /** Its values, in order: 1 to 64 of them. */
+  values: readonly ChoiceValue[];
+  /** The id of the value selected when the dialog opens; default the first. */
+  value?: string;
+}
+
+/** At most 16 per dialog. */
+export type Choice = CheckBoxChoice | ListChoice;
+
+/**
+ * The state the user left each choice in: its id to a boolean for a check
+ * box, to the chosen value's id for a list.
+ */
+export type ChoiceStates = Record<string, boolean | string>;
+
 /**
  * What may follow a function's positional arguments. Anything there that is
- * not an object is ignored.
+ * not an object is ignored. Every field is checked before a dialog shows; a
+ * wrong one throws Node's error for it (a `TypeError` with the code
+ * `'ERR_INVALID_ARG_TYPE'` or `'ERR_INVALID_ARG_VALUE'`, a `RangeError` with
+ * `'ERR_OUT_OF_RANGE'`), naming its path (`options.choices[2].values[0].id`).
+ * They are read in the order below, and the first error stands.
  */
 export interface DialogOptions {
   /**
@@ -52,7 +99,78 @@ export interface DialogOptions {
    * throws a `TypeError`.
    */
   owner?: Uint8Array | bigint;
+  /** Hidden files and folders are listed too. Default `false`. */
+  showHidden?: boolean;
+  /**
+   * `false`: the save dialog does not ask before the user picks a file that
+   * exists. Default `true`. Read by every function, used by
+   * {@link pickSaveFile} only.
+   */
+  overwritePrompt?: boolean;
+  /**
+   * `false`: the choice is not added to the system's list of recent
+   * files. Default `true`.
+   */
+  addToRecent?: boolean;
+  /**
+   * A name for the dialog's purpose (not empty): the folder it opens in,
+   * and its size and place, are remembered per name, so that dialogs of
+   * different purposes do not share them.
+   */
+  rememberAs?: string;
+  /**
+   * The index of the filter selected when the dialog opens (an integer
+   * below `filters.length`); default the first. The folder functions have
+   * no filters and ignore it (only its type is checked).
+   */
+  filterIndex?: number;
+  /**
+   * Check boxes and drop-down lists that the dialog shows beside its own
+   * controls. When given, an accepted call fulfils with the object form,
+   * whose `choices` holds the state the user left each in.
+   */
+  choices?: readonly Choice[];
+  /**
+   * `true`: an accepted call fulfils with the object form, which also
+   * tells the filter selected when the user accepted. Default `false`.
+   */
+  details?: boolean;
 }
+
+/** Options that make an accepted call fulfil with the object form. */
+export type DetailsOptions = DialogOptions & { details: true };
+/** Options with choices: the object form, with their states. */
+export type ChoicesOptions = DialogOptions & { choices: readonly Choice[] };
+/** Options that keep the plain form: the path or paths alone. */
+export type PlainOptions =
+    DialogOptions & { details?: false; choices?: undefined };
+
+/** The object form of an accepted call that yields one path. */
+export interface PathDetails {
+  /** The chosen path. */
+  path: string;
+  /**
+   * The index in `filters` of the filter selected when the user accepted;
+   * `null` for "All files", for the folder functions, and where the system
+   * does not tell.
+   */
+  filterIndex: number | null;
+  /** The state of each choice, when choices were given. */
+  choices?: ChoiceStates;
+}
+
+/** The object form of an accepted call that yields several paths. */
+export interface PathsDetails {
+  /** The chosen paths, as the plain form has them. */
+  paths: string[];
+  /** As in {@link PathDetails}. */
+  filterIndex: number | null;
+  /** The state of each choice, when choices were given. */
+  choices?: ChoiceStates;
+}
+
+/** The object form when choices were given: `choices` is always there. */
+export type WithChoices<Details> = Details & { choices: ChoiceStates };
 
 /**
  * Shows the open dialog for one existing file.
@@ -66,25 +184,77 @@ export interface DialogOptions {
  * @param title The window title.
  * @param acceptLabel The label of the accept button.
  * @param cancelLabel The label of the cancel button.
- * @param options A signal that closes the dialog, and its owner window.
- * @returns The chosen file's path, or `null` when the user cancels.
+ * @param options A signal that closes the dialog, its owner window, and the
+ *   further settings.
+ * @returns The chosen file's path, or `null` when the user cancels; with
+ *   `details: true` or `choices`, a {@link PathDetails} instead of the path.
  */
-export function pickFile(filters: readonly Filter[], defaultPath?: string,
-                         title?: string, acceptLabel?: string,
-                         cancelLabel?: string,
-                         options?: DialogOptions): Promise<string | null>;
+export function pickFile(
+  filters: readonly Filter[],
+  defaultPath: string | undefined,
+  title: string | undefined,
+  acceptLabel: string | undefined,
+  cancelLabel: string | undefined,
+  options: ChoicesOptions): Promise<WithChoices<PathDetails> | null>;
+export function pickFile(
+  filters: readonly Filter[],
+  defaultPath: string | undefined,
+  title: string | undefined,
+  acceptLabel: string | undefined,
+  cancelLabel: string | undefined,
+  options: DetailsOptions): Promise<PathDetails | null>;
+export function pickFile(
+  filters: readonly Filter[],
+  defaultPath?: string,
+  title?: string,
+  acceptLabel?: string,
+  cancelLabel?: string,
+  options?: PlainOptions): Promise<string | null>;
+export function pickFile(
+  filters: readonly Filter[],
+  defaultPath?: string,
+  title?: string,
+  acceptLabel?: string,
+  cancelLabel?: string,
+  options?: DialogOptions): Promise<string | PathDetails | null>;
 
 /**
  * Shows the open dialog for several existing files. Arguments as for
  * {@link pickFile}.
  *
  * @returns The chosen files' paths in the order the Shell reports them, or
- *   `null` (never an empty array) when the user cancels.
+ *   `null` (never an empty array) when the user cancels; with
+ *   `details: true` or `choices`, a {@link PathsDetails} instead of the
+ *   paths.
  */
-export function pickFiles(filters: readonly Filter[], defaultPath?: string,
-                          title?: string, acceptLabel?: string,
-                          cancelLabel?: string,
-                          options?: DialogOptions): Promise<string[] | null>;
+export function pickFiles(
+  filters: readonly Filter[],
+  defaultPath: string | undefined,
+  title: string | undefined,
+  acceptLabel: string | undefined,
+  cancelLabel: string | undefined,
+  options: ChoicesOptions): Promise<WithChoices<PathsDetails> | null>;
+export function pickFiles(
+  filters: readonly Filter[],
+  defaultPath: string | undefined,
+  title: string | undefined,
+  acceptLabel: string | undefined,
+  cancelLabel: string | undefined,
+  options: DetailsOptions): Promise<PathsDetails | null>;
+export function pickFiles(
+  filters: readonly Filter[],
+  defaultPath?: string,
+  title?: string,
+  acceptLabel?: string,
+  cancelLabel?: string,
+  options?: PlainOptions): Promise<string[] | null>;
+export function pickFiles(
+  filters: readonly Filter[],
+  defaultPath?: string,
+  title?: string,
+  acceptLabel?: string,
+  cancelLabel?: string,
+  options?: DialogOptions): Promise<string[] | PathsDetails | null>;
 
 /**
  * Shows the open dialog switched to picking one folder.
@@ -94,39 +264,116 @@ export function pickFiles(filters: readonly Filter[], defaultPath?: string,
  * @param title The window title.
  * @param acceptLabel The label of the accept button.
  * @param cancelLabel The label of the cancel button.
- * @param options A signal that closes the dialog, and its owner window.
- * @returns The chosen folder's path, or `null` when the user cancels.
+ * @param options A signal that closes the dialog, its owner window, and the
+ *   further settings (`filterIndex` is ignored: there are no filters).
+ * @returns The chosen folder's path, or `null` when the user cancels; with
+ *   `details: true` or `choices`, a {@link PathDetails} (its `filterIndex`
+ *   `null`) instead of the path.
  */
-export function pickDirectory(defaultPath?: string, title?: string,
-                              acceptLabel?: string, cancelLabel?: string,
-                              options?: DialogOptions): Promise<string | null>;
+export function pickDirectory(
+  defaultPath: string | undefined,
+  title: string | undefined,
+  acceptLabel: string | undefined,
+  cancelLabel: string | undefined,
+  options: ChoicesOptions): Promise<WithChoices<PathDetails> | null>;
+export function pickDirectory(
+  defaultPath: string | undefined,
+  title: string | undefined,
+  acceptLabel: string | undefined,
+  cancelLabel: string | undefined,
+  options: DetailsOptions): Promise<PathDetails | null>;
+export function pickDirectory(
+  defaultPath?: string,
+  title?: string,
+  acceptLabel?: string,
+  cancelLabel?: string,
+  options?: PlainOptions): Promise<string | null>;
+export function pickDirectory(
+  defaultPath?: string,
+  title?: string,
+  acceptLabel?: string,
+  cancelLabel?: string,
+  options?: DialogOptions): Promise<string | PathDetails | null>;
 
 /**
  * Shows the open dialog switched to picking several folders. Arguments as
  * for {@link pickDirectory}.
  *
- * @returns The chosen folders' paths, or `null` when the user cancels.
+ * @returns The chosen folders' paths, or `null` when the user cancels; with
+ *   `details: true` or `choices`, a {@link PathsDetails} (its `filterIndex`
+ *   `null`) instead of the paths.
  */
-export function pickDirectories(defaultPath?: string, title?: string,
-                                acceptLabel?: string, cancelLabel?: string,
-                                options?: DialogOptions):
-    Promise<string[] | null>;
+export function pickDirectories(
+  defaultPath: string | undefined,
+  title: string | undefined,
+  acceptLabel: string | undefined,
+  cancelLabel: string | undefined,
+  options: ChoicesOptions): Promise<WithChoices<PathsDetails> | null>;
+export function pickDirectories(
+  defaultPath: string | undefined,
+  title: string | undefined,
+  acceptLabel: string | undefined,
+  cancelLabel: string | undefined,
+  options: DetailsOptions): Promise<PathsDetails | null>;
+export function pickDirectories(
+  defaultPath?: string,
+  title?: string,
+  acceptLabel?: string,
+  cancelLabel?: string,
+  options?: PlainOptions): Promise<string[] | null>;
+export function pickDirectories(
+  defaultPath?: string,
+  title?: string,
+  acceptLabel?: string,
+  cancelLabel?: string,
+  options?: DialogOptions): Promise<string[] | PathsDetails | null>;
 
 /**
  * Shows the save dialog.
  *
- * @param filters The file types to offer, as for {@link pickFile}; the first
- *   filter's first extension is added to a name typed without one.
+ * @param filters The file types to offer, as for {@link pickFile}; the
+ *   first extension of the filter selected when the dialog opens is added
+ *   to a name typed without one.
  * @param defaultPath The folder to open in, as for {@link pickFile}.
  * @param defaultName The file name put into the name box.
  * @param title The window title.
  * @param acceptLabel The label of the accept button.
  * @param cancelLabel The label of the cancel button.
- * @param options A signal that closes the dialog, and its owner window.
- * @returns The path to save to, or `null` when the user cancels. The file is
- *   not created.
+ * @param options A signal that closes the dialog, its owner window, and the
+ *   further settings.
+ * @returns The path to save to, or `null` when the user cancels; with
+ *   `details: true` or `choices`, a {@link PathDetails} instead of the path.
+ *   The file is not created.
  */
-export function pickSaveFile(filters: readonly Filter[], defaultPath?: string,
-                             defaultName?: string, title?: string,
-                             acceptLabel?: string, cancelLabel?: string,
-                             options?: DialogOptions): Promise<string | null>;
+export function pickSaveFile(
+  filters: readonly Filter[],
+  defaultPath: string | undefined,
+  defaultName: string | undefined,
+  title: string | undefined,
+  acceptLabel: string | undefined,
+  cancelLabel: string | undefined,
+  options: ChoicesOptions): Promise<WithChoices<PathDetails> | null>;
+export function pickSaveFile(
+  filters: readonly Filter[],
+  defaultPath: string | undefined,
+  defaultName: string | undefined,
+  title: string | undefined,
+  acceptLabel: string | undefined,
+  cancelLabel: string | undefined,
+  options: DetailsOptions): Promise<PathDetails | null>;
+export function pickSaveFile(
+  filters: readonly Filter[],
+  defaultPath?: string,
+  defaultName?: string,
+  title?: string,
+  acceptLabel?: string,
+  cancelLabel?: string,
+  options?: PlainOptions): Promise<string | null>;
+export function pickSaveFile(
+  filters: readonly Filter[],
+  defaultPath?: string,
+  defaultName?: string,
+  title?: string,
+  acceptLabel?: string,
+  cancelLabel?: string,
+  options?: DialogOptions): Promise<string | PathDetails | null>;

@@ -14,6 +14,7 @@ function step(command, args) {
 
 const BENCHMARKS = [
   ['call-round-trip.js'],
+  ['extras-call.js'],
   ['argument-reading.js'],
   ['--expose-gc', 'many-calls.js'],
   ['wine-benchmarks.js'],

@@ -6,65 +6,12 @@
 #include <string>
 
 #include "abort_signal.h"
+#include "arg_errors.h"
+#include "binding_heap.h"
+#include "choice_options.h"
+#include "errors.h"
 
 namespace {
-
-// What a wrong value was, in the words of Node's own messages: "null", "an
-// instance of Map", "function f", "type number (42)".
-std::string DescribeReceived(Napi::Value value) {
-  switch (value.Type()) {
-    case napi_null:
-      return "null";
-    case napi_undefined:
-      return "undefined";
-    case napi_function: {
-      std::string name =
-          value.As<Napi::Object>().Get("name").ToString().Utf8Value();
-      return name.empty() ? "function" : "function " + name;
-    }
-    case napi_object: {
-      Napi::Value constructor = value.As<Napi::Object>().Get("constructor");
-      std::string name;
-      if (constructor.IsFunction()) {
-        Napi::Value named = constructor.As<Napi::Object>().Get("name");
-        if (named.IsString()) name = named.As<Napi::String>().Utf8Value();
-      }
-      return name.empty() ? "an object" : "an instance of " + name;
-    }
-    case napi_string: {
-      std::string text = value.As<Napi::String>().Utf8Value();
-      if (text.size() > 25) text = text.substr(0, 25) + "...";
-      return "type string ('" + text + "')";
-    }
-    case napi_bigint:
-      return "type bigint (" + value.ToString().Utf8Value() + "n)";
-    case napi_symbol:
-      return "type symbol";
-    default: {
-      std::string type = value.IsNumber() ? "number" : "boolean";
-      return "type " + type + " (" + value.ToString().Utf8Value() + ")";
-    }
-  }
-}
-
-// A TypeError with a code, unless an exception of the call stands already
-// (reading the value's description may have raised one).
-void RaiseTypeError(Napi::Env env, const char* code,
-                    const std::string& message) {
-  if (env.IsExceptionPending()) return;
-  Napi::Error error = Napi::TypeError::New(env, message);
-  error.Set("code", code);
-  error.ThrowAsJavaScriptException();
-}
-
-void RaiseInvalidType(Napi::Env env, const char* property, const char* expected,
-                      Napi::Value received) {
-  std::string description = DescribeReceived(received);
-  RaiseTypeError(env, "ERR_INVALID_ARG_TYPE",
-                 std::string("The \"options.") + property +
-                     "\" property must be " + expected + ". Received " +
-                     description);
-}
 
 Napi::Object ReadSignal(Napi::Object options) {
   Napi::Env env = options.Env();
@@ -116,9 +63,120 @@ void* ReadOwner(Napi::Object options) {
   return reinterpret_cast<void*>(handle);
 }
 
+// A boolean field; `fallback` when it is absent.
+bool ReadBoolean(Napi::Object options, const char* name, bool fallback) {
+  Napi::Env env = options.Env();
+  Napi::Value value = options.Get(name);
+  if (env.IsExceptionPending() || value.IsUndefined()) return fallback;
+  if (!value.IsBoolean()) {
+    RaiseInvalidType(env, name, "of type boolean", value);
+    return fallback;
+  }
+  return value.As<Napi::Boolean>().Value();
+}
+
+// An owned copy of the name, or null when there is none.
+const char* ReadRememberAs(Napi::Object options) {
+  Napi::Env env = options.Env();
+  Napi::Value value = options.Get("rememberAs");
+  if (env.IsExceptionPending() || value.IsUndefined()) return nullptr;
+  if (!value.IsString()) {
+    RaiseInvalidType(env, "rememberAs", "of type string", value);
+    return nullptr;
+  }
+  const char* name = CopyString(env, value);
+  // Empty as the backend sees it: also a name that starts with U+0000.
+  if (name != nullptr && name[0] == '\0') {
+    BindingFree(name);
+    RaiseInvalidValue(env, "rememberAs", "a non-empty string",
+                      InspectString(value.As<Napi::String>().Utf8Value()));
+    return nullptr;
+  }
+  return name;
+}
+
+// The filter current when the dialog opens; PKR_NO_FILTER_INDEX when the
+// field is absent, and for the folder functions, which only check its type.
+uint32_t ReadFilterIndex(Napi::Object options, const OptionsTarget& target) {
+  Napi::Env env = options.Env();
+  Napi::Value value = options.Get("filterIndex");
+  if (env.IsExceptionPending() || value.IsUndefined()) {
+    return PKR_NO_FILTER_INDEX;
+  }
+  if (!value.IsNumber()) {
+    RaiseInvalidType(env, "filterIndex", "of type number", value);
+    return PKR_NO_FILTER_INDEX;
+  }
+  if (!target.hasFilters) return PKR_NO_FILTER_INDEX;
+  double index = value.As<Napi::Number>().DoubleValue();
+  if (!IsInteger(index)) {
+    RaiseOutOfRange(env, "filterIndex", "an integer", DescribeNumber(value));
+    return PKR_NO_FILTER_INDEX;
+  }
+  if (index < 0 || index >= target.filterCount) {
+    RaiseOutOfRange(env, "filterIndex",
+                    ">= 0 && < " + std::to_string(target.filterCount),
+                    DescribeNumber(value));
+    return PKR_NO_FILTER_INDEX;
+  }
+  return static_cast<uint32_t>(index);
+}
+
+// Reads the further settings into `parts`, each read and checked in turn;
+// false at the first exception, which ends the reading.
+bool ReadFields(Napi::Object options, const OptionsTarget& target,
+                ExtrasRecord* parts) {
+  Napi::Env env = options.Env();
+  uint32_t& flags = parts->extras.flags;
+  if (ReadBoolean(options, "showHidden", false)) flags |= PKR_SHOW_HIDDEN;
+  if (env.IsExceptionPending()) return false;
+  // Read by every function; only a save dialog asks.
+  bool overwritePrompt = ReadBoolean(options, "overwritePrompt", true);
+  if (env.IsExceptionPending()) return false;
+  if (!overwritePrompt && target.save) flags |= PKR_NO_OVERWRITE_PROMPT;
+  if (!ReadBoolean(options, "addToRecent", true)) flags |= PKR_NO_ADD_TO_RECENT;
+  if (env.IsExceptionPending()) return false;
+  parts->extras.rememberAs = ReadRememberAs(options);
+  if (env.IsExceptionPending()) return false;
+  parts->extras.filterIndex = ReadFilterIndex(options, target);
+  if (env.IsExceptionPending()) return false;
+  parts->choicesGiven = ReadChoices(options, &parts->extras, &parts->details);
+  if (env.IsExceptionPending()) return false;
+  bool details = ReadBoolean(options, "details", false);
+  parts->objectForm = details || parts->choicesGiven;
+  return !env.IsExceptionPending();
+}
+
+// Whether the settings change the dialog or the result; those that do not
+// (every one absent or at its default, or not used by this function) leave
+// the call to make exactly the backend calls of one without them.
+bool ChangesAnything(const ExtrasRecord& parts) {
+  // The first filter is the one a dialog opens with anyway.
+  uint32_t filterIndex = parts.extras.filterIndex;
+  bool laterFilter = filterIndex != PKR_NO_FILTER_INDEX && filterIndex != 0;
+  return parts.extras.flags != 0 || parts.extras.rememberAs != nullptr ||
+         laterFilter || parts.objectForm;
+}
+
+// The further settings in a record of their own; empty when they change
+// nothing or when reading them raised an exception.
+OptionsHandle<ExtrasRecord> ReadExtras(Napi::Object options,
+                                       const OptionsTarget& target) {
+  ExtrasRecord parts = EmptyExtras();
+  parts.filterCount = target.hasFilters ? target.filterCount : 0;
+  if (!ReadFields(options, target, &parts) || !ChangesAnything(parts)) {
+    ReleaseExtrasParts(&parts);
+    return {};
+  }
+  OptionsHandle<ExtrasRecord> record = KeepExtras(&parts);
+  if (record.empty()) RaiseOutOfMemory(options.Env());
+  return record;
+}
+
 }  // namespace
 
-CallOptions ReadCallOptions(const Napi::CallbackInfo& info, size_t position) {
+CallOptions ReadCallOptions(const Napi::CallbackInfo& info, size_t position,
+                            const OptionsTarget& target) {
   CallOptions call;
   Napi::Env env = info.Env();
   Napi::Value value = info[position];  // undefined past the last argument
@@ -126,5 +184,6 @@ CallOptions ReadCallOptions(const Napi::CallbackInfo& info, size_t position) {
   Napi::Object options = value.As<Napi::Object>();
   call.signal = ReadSignal(options);
   if (!env.IsExceptionPending()) call.owner = ReadOwner(options);
+  if (!env.IsExceptionPending()) call.extras = ReadExtras(options, target);
   return call;
 }

@@ -48,8 +48,21 @@ void SettleUnseenDeferred(const Napi::Promise::Deferred& deferred) {
   }
 }
 
-PathJob::PathJob(Napi::Env env)
-    : Napi::AsyncWorker(env), deferred(Napi::Promise::Deferred::New(env)) {}
+void FulfilDeferred(const Napi::Promise::Deferred& deferred,
+                    Napi::Value value) {
+  Napi::Env env = deferred.Env();
+  if (value.IsEmpty()) {
+    // The exception cannot have come from script: it is the runtime's own.
+    deferred.Reject(env.GetAndClearPendingException().Value());
+  } else {
+    deferred.Resolve(value);
+  }
+}
+
+PathJob::PathJob(Napi::Env env, CallExtras extras)
+    : Napi::AsyncWorker(env),
+      extras(std::move(extras)),
+      deferred(Napi::Promise::Deferred::New(env)) {}
 
 PathJob::~PathJob() {
   if (path != nullptr) BindingFree(path);
@@ -72,7 +85,8 @@ void PathJob::OnOK() {
   if (cancelled) {
     deferred.Resolve(Env().Null());
   } else {
-    deferred.Resolve(Napi::String::New(Env(), path, pathLength));
+    Napi::Value chosen = Napi::String::New(Env(), path, pathLength);
+    FulfilDeferred(deferred, extras.Fulfilment(Env(), "path", chosen));
   }
 }
 
@@ -80,8 +94,10 @@ void PathJob::OnError(const Napi::Error& error) {
   deferred.Reject(error.Value());
 }
 
-PathListJob::PathListJob(Napi::Env env)
-    : Napi::AsyncWorker(env), deferred(Napi::Promise::Deferred::New(env)) {}
+PathListJob::PathListJob(Napi::Env env, CallExtras extras)
+    : Napi::AsyncWorker(env),
+      extras(std::move(extras)),
+      deferred(Napi::Promise::Deferred::New(env)) {}
 
 PathListJob::~PathListJob() {
   if (paths == nullptr) return;
@@ -134,7 +150,7 @@ void PathListJob::OnOK() {
   for (uint32_t i = 0; i < pathCount; ++i) {
     array.Set(i, Napi::String::New(Env(), paths[i], strlen(paths[i])));
   }
-  deferred.Resolve(array);
+  FulfilDeferred(deferred, extras.Fulfilment(Env(), "paths", array));
 }
 
 void PathListJob::OnError(const Napi::Error& error) {

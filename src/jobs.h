@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "abort_signal.h"
+#include "call_extras.h"
 #include "call_options.h"
 #include "env_jobs.h"
 #include "errors.h"
@@ -26,6 +27,10 @@ bool RejectDeferred(const Napi::Promise::Deferred& deferred,
 // leaves none.
 void SettleUnseenDeferred(const Napi::Promise::Deferred& deferred);
 
+// Fulfils a promise with `value`; with the exception pending instead when
+// the value could not be made (the runtime refused an object).
+void FulfilDeferred(const Napi::Promise::Deferred& deferred, Napi::Value value);
+
 // Jobs that yield one path.
 class PathJob : public Napi::AsyncWorker {
  public:
@@ -33,8 +38,11 @@ class PathJob : public Napi::AsyncWorker {
   Napi::Promise Promise() const { return deferred.Promise(); }
 
  protected:
-  explicit PathJob(Napi::Env env);
+  PathJob(Napi::Env env, CallExtras extras);
   ~PathJob() override;
+
+  // The call's further settings, and the details its dialog tells back.
+  CallExtras extras;
 
   // Pool thread: keeps what the backend's dialog operation gave. `out` is
   // read only when the result is Chosen.
@@ -64,8 +72,10 @@ class PathListJob : public Napi::AsyncWorker {
   Napi::Promise Promise() const { return deferred.Promise(); }
 
  protected:
-  explicit PathListJob(Napi::Env env);
+  PathListJob(Napi::Env env, CallExtras extras);
   ~PathListJob() override;
+
+  CallExtras extras;
 
   void RecordOutcome(DialogResult result, PathSet out);
 
@@ -104,9 +114,9 @@ template <class Family, class Record,
           DialogResult (*Operation)(typename Family::Out*, const Record*)>
 class DialogJob final : public Family, public LiveJob {
  public:
-  DialogJob(Napi::Env env, OptionsHandle<Record> options, DialogCloser closer,
-            EnvJobs* jobs)
-      : Family(env),
+  DialogJob(Napi::Env env, OptionsHandle<Record> options, CallExtras extras,
+            DialogCloser closer, EnvJobs* jobs)
+      : Family(env, std::move(extras)),
         options(std::move(options)),
         closer(closer),
         jobs(jobs),
@@ -181,8 +191,10 @@ class DialogJob final : public Family, public LiveJob {
     // outcome in every case.
     PKR_Init();
     PKR_UseCloser(closer);
+    this->extras.Use();
     typename Family::Out out{};
     DialogResult result = Operation(&out, options.get());
+    CallExtras::Done();
     PKR_UseCloser(nullptr);
     this->RecordOutcome(result, out);
     PKR_Quit();
@@ -213,14 +225,15 @@ Napi::Value RejectedPromise(Napi::Env env, Napi::Value reason);
 // call already stands.
 void RaiseCloserFailure(Napi::Env env);
 
-// Builds the job for a call's record, queues it as the last step of building
-// and returns its promise. When the job cannot be built or queued the
-// exception raised stands, nothing runs and the record is released. A call
-// whose signal has already aborted, or that comes while its environment is
-// ending, starts nothing and gets a rejected promise.
+// Builds the job for a call's record and further settings, queues it as the
+// last step of building and returns its promise. When the job cannot be
+// built or queued the exception raised stands, nothing runs and the record
+// and settings are released. A call whose signal has already aborted, or
+// that comes while its environment is ending, starts nothing and gets a
+// rejected promise.
 template <class Job, class Record>
 Napi::Value StartJob(Napi::Env env, OptionsHandle<Record> options,
-                     const CallOptions& call) {
+                     CallOptions call) {
   EnvJobs* jobs = EnvJobs::Of(env);
   if (jobs == nullptr || jobs->Ending()) {
     return RejectedPromise(env, Napi::Error::New(env, kEnding).Value());
@@ -237,7 +250,9 @@ Napi::Value StartJob(Napi::Env env, OptionsHandle<Record> options,
     RaiseCloserFailure(env);
     return Napi::Value();
   }
-  Job* job = new (std::nothrow) Job(env, std::move(options), closer, jobs);
+  Job* job =
+      new (std::nothrow) Job(env, std::move(options),
+                             CallExtras(std::move(call.extras)), closer, jobs);
   if (job == nullptr) {
     PKR_FreeCloser(closer);
     RaiseOutOfMemory(env);

@@ -21,18 +21,28 @@ constexpr size_t kOpenFileOptionsAt = 5;
 constexpr size_t kFolderOptionsAt = 4;
 constexpr size_t kSaveFileOptionsAt = 6;
 
+// What the options object's further settings are read against. The record
+// is null only when it could not be made, and then nothing is read.
+OptionsTarget TargetOf(const OpenFileOptions* record) {
+  return {true, record != nullptr ? record->filterCount : 0, false};
+}
+OptionsTarget TargetOf(const FolderOptions*) { return {false, 0, false}; }
+OptionsTarget TargetOf(const SaveFileOptions* record) {
+  return {true, record != nullptr ? record->filterCount : 0, true};
+}
+
 // The options object is read after every positional argument. A call
-// during whose reading an exception was raised starts no job: its record is
-// released here and the caller gets the exception.
+// during whose reading an exception was raised starts no job: its record
+// and settings are released here and the caller gets the exception.
 template <class Job, class Record>
 Napi::Value Start(const Napi::CallbackInfo& info, OptionsHandle<Record> options,
                   size_t optionsAt) {
-  CallOptions call = ReadCallOptions(info, optionsAt);
+  CallOptions call = ReadCallOptions(info, optionsAt, TargetOf(options.get()));
   if (info.Env().IsExceptionPending()) return Napi::Value();
   if (call.owner != nullptr) {
     options.get()->parentWindow = WindowHandle{1, call.owner};
   }
-  return StartJob<Job>(info.Env(), std::move(options), call);
+  return StartJob<Job>(info.Env(), std::move(options), std::move(call));
 }
 
 Napi::Value PickFile(const Napi::CallbackInfo& info) {

@@ -13,29 +13,6 @@
 
 namespace {
 
-// A new block holding a NUL-terminated UTF-8 copy of a string value. A value
-// that cannot be read as a string raises and gives the empty text. Null only
-// when the block itself could not be allocated.
-const char* CopyString(napi_env env, napi_value value) {
-  size_t length = 0;
-  bool readable = !RaiseIfFailed(
-      env, napi_get_value_string_utf8(env, value, nullptr, 0, &length));
-  if (!readable) length = 0;
-  char* text = static_cast<char*>(BindingAlloc(length + 1));
-  if (text == nullptr) {
-    RaiseOutOfMemory(Napi::Env(env));
-    return nullptr;
-  }
-  size_t copied = 0;
-  if (readable) {
-    RaiseIfFailed(
-        env, napi_get_value_string_utf8(env, value, text, length + 1, &copied));
-  }
-  // A string holding U+0000 is thus cut there for every reader of the text.
-  text[copied] = '\0';
-  return text;
-}
-
 napi_value GetNamedProperty(napi_env env, napi_value object, const char* key) {
   napi_value value = nullptr;
   if (RaiseIfFailed(env, napi_get_named_property(env, object, key, &value))) {
@@ -78,6 +55,26 @@ OptionsHandle<Record> NewRecordWithFilters(
 }
 
 }  // namespace
+
+const char* CopyString(napi_env env, napi_value value) {
+  size_t length = 0;
+  bool readable = !RaiseIfFailed(
+      env, napi_get_value_string_utf8(env, value, nullptr, 0, &length));
+  if (!readable) length = 0;
+  char* text = static_cast<char*>(BindingAlloc(length + 1));
+  if (text == nullptr) {
+    RaiseOutOfMemory(Napi::Env(env));
+    return nullptr;
+  }
+  size_t copied = 0;
+  if (readable) {
+    RaiseIfFailed(
+        env, napi_get_value_string_utf8(env, value, text, length + 1, &copied));
+  }
+  // A string holding U+0000 is thus cut there for every reader of the text.
+  text[copied] = '\0';
+  return text;
+}
 
 const char* ReadText(const Napi::CallbackInfo& info, size_t position) {
   Napi::Value value = info[position];  // undefined past the last argument

@@ -46,6 +46,12 @@ class OptionsHandle {
   Release release_ = nullptr;
 };
 
+// A new block of the binding's heap holding a NUL-terminated UTF-8 copy of
+// a string value. A value that cannot be read as a string raises and gives
+// the empty text. Null, with "Out of memory." raised, only when the block
+// itself could not be allocated.
+const char* CopyString(napi_env env, napi_value value);
+
 // The text at a position: an owned NUL-terminated UTF-8 copy, or null when
 // the argument is undefined or missing. A value that is not a string raises
 // the host's TypeError and reads as the empty text.

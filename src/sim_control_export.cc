@@ -4,6 +4,7 @@
 #include "sim_control_export.h"
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,35 @@ Napi::Array ToArray(Napi::Env env, const std::vector<std::string>& texts) {
   return array;
 }
 
+// The user's changes to custom controls: {id: boolean} for a check button,
+// {id: itemId} for a combo box.
+bool ReadControlStates(const Napi::Value& value,
+                       std::map<DWORD, sim::Answer::ControlState>* states) {
+  if (!value.IsObject()) return true;
+  Napi::Object object = value.As<Napi::Object>();
+  Napi::Array ids = object.GetPropertyNames();
+  for (uint32_t i = 0; i < ids.Length(); ++i) {
+    Napi::Value key = ids.Get(i);
+    Napi::Value state = object.Get(key);
+    DWORD id = static_cast<DWORD>(
+        std::strtoul(key.ToString().Utf8Value().c_str(), nullptr, 10));
+    sim::Answer::ControlState entry;
+    if (state.IsBoolean()) {
+      entry.isCheck = true;
+      entry.checked = state.As<Napi::Boolean>().Value();
+    } else if (state.IsNumber()) {
+      entry.isCheck = false;
+      entry.item = state.As<Napi::Number>().Uint32Value();
+    } else {
+      return false;
+    }
+    (*states)[id] = entry;
+  }
+  return true;
+}
+
 // answer({kind: 'choose'|'cancel'|'fail', paths, showResult, hold,
-//         noWindowFor, prompt, title})
+//         noWindowFor, prompt, title, fileTypeIndex, controls})
 Napi::Value ScriptAnswer(const Napi::CallbackInfo& info) {
   Napi::Object spec = info[0].As<Napi::Object>();
   std::string kind = OptionalString(spec.Get("kind"));
@@ -77,6 +105,16 @@ Napi::Value ScriptAnswer(const Napi::CallbackInfo& info) {
     answer.noWindowFor = noWindowFor.As<Napi::Number>().Int32Value();
   }
   answer.title = OptionalString(spec.Get("title"));
+  Napi::Value fileTypeIndex = spec.Get("fileTypeIndex");
+  if (fileTypeIndex.IsNumber()) {
+    answer.fileTypeIndex = fileTypeIndex.As<Napi::Number>().Uint32Value();
+  }
+  if (!ReadControlStates(spec.Get("controls"), &answer.controls)) {
+    Napi::TypeError::New(info.Env(),
+                         "a control's state is a boolean or an item id")
+        .ThrowAsJavaScriptException();
+    return Napi::Value();
+  }
   sim::ScriptAnswer(std::move(answer));
   return info.Env().Undefined();
 }
@@ -84,6 +122,51 @@ Napi::Value ScriptAnswer(const Napi::CallbackInfo& info) {
 Napi::Value Release(const Napi::CallbackInfo& info) {
   sim::Release(OptionalString(info[0]));
   return info.Env().Undefined();
+}
+
+const char* ControlKind(sim::ShownControl::Kind kind) {
+  switch (kind) {
+    case sim::ShownControl::Kind::Check:
+      return "check";
+    case sim::ShownControl::Kind::Group:
+      return "group";
+    case sim::ShownControl::Kind::Combo:
+      return "combo";
+  }
+  return "unknown";
+}
+
+Napi::Array ToControls(Napi::Env env,
+                       const std::vector<sim::ShownControl>& controls) {
+  Napi::Array result = Napi::Array::New(env, controls.size());
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const sim::ShownControl& control = controls[i];
+    Napi::Object entry = Napi::Object::New(env);
+    entry.Set("kind", ControlKind(control.kind));
+    entry.Set("id", control.id);
+    if (control.kind == sim::ShownControl::Kind::Combo) {
+      Napi::Array items = Napi::Array::New(env, control.items.size());
+      for (size_t k = 0; k < control.items.size(); ++k) {
+        Napi::Object item = Napi::Object::New(env);
+        item.Set("id", control.items[k].id);
+        item.Set("label", control.items[k].label);
+        items.Set(static_cast<uint32_t>(k), item);
+      }
+      entry.Set("items", items);
+      entry.Set("selected",
+                control.hasSelection
+                    ? Napi::Value(Napi::Number::New(env, control.selected))
+                    : env.Null());
+    } else {
+      entry.Set("label", control.label);
+    }
+    if (control.kind == sim::ShownControl::Kind::Check) {
+      entry.Set("checked", control.checked);
+    }
+    if (control.inGroup) entry.Set("group", control.group);
+    result.Set(static_cast<uint32_t>(i), entry);
+  }
+  return result;
 }
 
 Napi::Value Showing(const Napi::CallbackInfo& info) {
@@ -120,6 +203,9 @@ Napi::Value Shown(const Napi::CallbackInfo& info) {
     entry.Set("okLabel", dialog.okLabel);
     entry.Set("cancelLabel", dialog.cancelLabel);
     entry.Set("owner", static_cast<double>(dialog.owner));
+    entry.Set("clientGuid", dialog.clientGuid);
+    entry.Set("startFolder", dialog.startFolder);
+    entry.Set("controls", ToControls(env, dialog.controls));
     result.Set(static_cast<uint32_t>(i), entry);
   }
   return result;

@@ -9,8 +9,13 @@
 // Scripts reach these through the sim build's `__sim` export
 // (src/sim_control_export.cc), under the names given with each: reset(),
 // answer({kind: 'choose'|'cancel'|'fail', paths, showResult, hold,
-// noWindowFor, prompt (a flag: Windows's overwrite question), title}),
-// release(title), showing(), shown(), journal(), audit(),
+// noWindowFor, prompt (a flag: Windows's overwrite question), title,
+// fileTypeIndex (1-based), controls ({id: true|false for a check button, an
+// item id for a combo box})}), release(title), showing(), shown() (each
+// dialog with its clientGuid, startFolder and controls: {kind: 'check', id,
+// label, checked}, {kind: 'group', id, label}, {kind: 'combo', id, items:
+// [{id, label}], selected}, and group: its group's id for a control added
+// inside one), journal(), audit(),
 // failCall(operation, nth, result), failAllocation('backend' | 'binding',
 // kth), allocationCount(heap), withholdFileDialog2(flag),
 // setParsingResult(path, result), setRecording(flag), changeCount(),
@@ -25,6 +30,7 @@
 #include <stdint.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,6 +66,18 @@ struct Answer {
   // while the prompt is up. Close does nothing meanwhile. The prompt goes,
   // and the dialog takes input again, when its loop takes the one message
   // that its kind answers to; it ignores every other.
+  // Kind::Choose: the file type (1-based) the user leaves selected when
+  // accepting; 0: the dialog's current one.
+  UINT fileTypeIndex = 0;
+  // Kind::Choose: the state the user leaves custom controls in, by control
+  // id; a control not named stays as set up. An answer that names a control
+  // the dialog lacks, or an item its combo box lacks, is a violation.
+  struct ControlState {
+    bool isCheck = true;  // a check button's state, else a combo box's item
+    bool checked = false;
+    DWORD item = 0;
+  };
+  std::map<DWORD, ControlState> controls;
   enum class Prompt {
     None,
     // Windows's overwrite question, a Yes/No message box: answered No by
@@ -85,6 +103,11 @@ Answer NoWindowFor(int getWindowCalls, Answer answer);
 Answer WithPrompt(Answer answer,
                   Answer::Prompt prompt = Answer::Prompt::YesNoBox);
 Answer ForTitle(std::string title, Answer answer);
+// The user leaves this file type (1-based) selected.
+Answer WithFileType(UINT fileTypeIndex, Answer answer);
+// The user leaves a check button checked or not, or a combo box on an item.
+Answer WithCheck(DWORD controlId, bool checked, Answer answer);
+Answer WithSelection(DWORD controlId, DWORD itemId, Answer answer);
 
 void ScriptAnswer(Answer answer);
 
@@ -124,6 +147,24 @@ struct FileType {
   std::string name;
   std::string pattern;
 };
+// A custom control of a dialog (IFileDialogCustomize), in the order added.
+// EndVisualGroup adds no entry: a control added inside a group names it.
+struct ControlItem {
+  DWORD id = 0;
+  std::string label;
+};
+struct ShownControl {
+  enum class Kind { Check, Group, Combo };
+  Kind kind = Kind::Check;
+  DWORD id = 0;
+  std::string label;               // a check button's or a group's
+  bool checked = false;            // a check button's
+  std::vector<ControlItem> items;  // a combo box's, in the order added
+  bool hasSelection = false;       // a combo box's
+  DWORD selected = 0;              // ... its selected item's id
+  bool inGroup = false;            // added inside a visual group
+  DWORD group = 0;                 // ... that group's id
+};
 struct ShownDialog {
   std::string kind;  // "open" or "save"
   std::vector<FileType> fileTypes;
@@ -138,6 +179,13 @@ struct ShownDialog {
   std::string okLabel;
   std::string cancelLabel;
   uintptr_t owner = 0;
+  // SetClientGuid's GUID as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"; empty:
+  // never set.
+  std::string clientGuid;
+  // The folder the dialog opened in: the one chosen last under its client
+  // GUID (since Reset) when there is one, else the default folder.
+  std::string startFolder;
+  std::vector<ShownControl> controls;
 };
 std::vector<ShownDialog> ShownDialogs();
 
@@ -165,7 +213,10 @@ bool WindowEnabled(HWND window);
 // return `result` without doing anything. Operations are named as in the
 // journal: "CoInitializeEx", "CoCreateInstance", "SHCreateItemFromParsingName",
 // "SetFileTypes", "QueryInterface", "Show", "GetDisplayName", "GetCount",
-// "GetWindow", "Close", ... A call that returns a BOOL, a handle or a timer
+// "GetWindow", "Close", "SetClientGuid", "GetFileTypeIndex", "AddCheckButton",
+// "StartVisualGroup", "AddComboBox", "AddControlItem",
+// "SetSelectedControlItem", "EndVisualGroup", "GetCheckButtonState",
+// "GetSelectedControlItem", ... A call that returns a BOOL, a handle or a timer
 // id instead of an HRESULT fails with FALSE, null or 0 and journals
 // `result`: "PostThreadMessageW", "PostMessageW", "PeekMessageW" (takes
 // nothing), "SetWindowsHookExW", "UnhookWindowsHookEx", "SetTimer",

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 
+#include "sim_controls.h"
 #include "sim_state.h"
 
 namespace sim {
@@ -14,6 +15,16 @@ namespace detail {
 namespace {
 
 const HRESULT kUserCancelled = HRESULT_FROM_WIN32(ERROR_CANCELLED);
+
+// The folder that holds a chosen item: its path up to the last separator,
+// a drive's root keeping its backslash.
+std::string FolderOf(const std::string& path) {
+  size_t separator = path.find_last_of("\\/");
+  if (separator == std::string::npos) return std::string();
+  std::string folder = path.substr(0, separator);
+  if (folder.size() == 2 && folder[1] == ':') folder += '\\';
+  return folder;
+}
 
 std::string SigdnName(SIGDN form) {
   switch (form) {
@@ -153,6 +164,7 @@ class DialogFacet : public Interface {
   HRESULT SetFileTypes(UINT cFileTypes,
                        const COMDLG_FILTERSPEC* rgFilterSpec) override;
   HRESULT SetFileTypeIndex(UINT iFileType) override;
+  HRESULT GetFileTypeIndex(UINT* piFileType) override;
   HRESULT SetOptions(FILEOPENDIALOGOPTIONS fos) override;
   HRESULT GetOptions(FILEOPENDIALOGOPTIONS* pfos) override;
   HRESULT SetDefaultFolder(IShellItem* psi) override;
@@ -162,6 +174,7 @@ class DialogFacet : public Interface {
   HRESULT GetResult(IShellItem** ppsi) override;
   HRESULT SetDefaultExtension(LPCWSTR pszDefaultExtension) override;
   HRESULT Close(HRESULT hr) override;
+  HRESULT SetClientGuid(REFGUID guid) override;
 
  protected:
   Dialog* dialog_;
@@ -182,6 +195,28 @@ class SecondFacet final : public DialogFacet<IFileDialog2> {
  public:
   using DialogFacet::DialogFacet;
   HRESULT SetCancelButtonLabel(LPCWSTR pszLabel) override;
+};
+
+class CustomizeFacet final : public IFileDialogCustomize {
+ public:
+  explicit CustomizeFacet(Dialog* dialog) : dialog_(dialog) {}
+
+  HRESULT QueryInterface(REFIID riid, void** ppvObject) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT AddComboBox(DWORD dwIDCtl) override;
+  HRESULT AddCheckButton(DWORD dwIDCtl, LPCWSTR pszLabel,
+                         BOOL bChecked) override;
+  HRESULT GetCheckButtonState(DWORD dwIDCtl, BOOL* pbChecked) override;
+  HRESULT AddControlItem(DWORD dwIDCtl, DWORD dwIDItem,
+                         LPCWSTR pszLabel) override;
+  HRESULT GetSelectedControlItem(DWORD dwIDCtl, DWORD* pdwIDItem) override;
+  HRESULT SetSelectedControlItem(DWORD dwIDCtl, DWORD dwIDItem) override;
+  HRESULT StartVisualGroup(DWORD dwIDCtl, LPCWSTR pszLabel) override;
+  HRESULT EndVisualGroup() override;
+
+ private:
+  Dialog* dialog_;
 };
 
 class WindowFacet final : public IOleWindow {
@@ -205,6 +240,7 @@ class Dialog final : public SimObject {
         open_(this),
         save_(this),
         second_(this),
+        customize_(this),
         window_(this) {
     shown_.kind = save ? "save" : "open";
     shown_.options =
@@ -236,6 +272,9 @@ class Dialog final : public SimObject {
     }
     if (riid == IID_IFileDialog2 && !GetState().withholdDialog2) {
       return static_cast<IFileDialog2*>(&second_);
+    }
+    if (riid == IID_IFileDialogCustomize) {
+      return static_cast<IFileDialogCustomize*>(&customize_);
     }
     if (riid == IID_IOleWindow) return static_cast<IOleWindow*>(&window_);
     return nullptr;
@@ -287,8 +326,66 @@ class Dialog final : public SimObject {
   HRESULT SetFileTypeIndex(UINT index) {
     return Set("SetFileTypeIndex", {std::to_string(index)}, [&] {
       shown_.fileTypeIndex = index;
+      // As in Wine's Shell, an index beyond the file types is taken and
+      // ignored.
+      if (shown_.fileTypes.empty() || index <= shown_.fileTypes.size()) {
+        typeIndex_ = index;
+      }
       return S_OK;
     });
+  }
+  // The current file type, 1-based: the one set, or the one the user left;
+  // the first while none was set, 0 for a dialog without file types.
+  HRESULT GetFileTypeIndex(UINT* index) {
+    return Set("GetFileTypeIndex", {}, [&] {
+      if (index == nullptr) return E_POINTER;
+      *index = typeIndex_ != 0 ? typeIndex_ : shown_.fileTypes.empty() ? 0 : 1;
+      return S_OK;
+    });
+  }
+  HRESULT SetClientGuid(REFGUID guid) {
+    std::string text = GuidText(guid);
+    return Set("SetClientGuid", {text}, [&] {
+      shown_.clientGuid = text;
+      return S_OK;
+    });
+  }
+
+  // IFileDialogCustomize.
+  HRESULT AddCheckButton(DWORD id, LPCWSTR label, BOOL checked) {
+    return Set("AddCheckButton",
+               {std::to_string(id), Quote(label), checked ? "TRUE" : "FALSE"},
+               [&] { return controls_.AddCheckButton(id, label, checked); });
+  }
+  HRESULT AddComboBox(DWORD id) {
+    return Set("AddComboBox", {std::to_string(id)},
+               [&] { return controls_.AddComboBox(id); });
+  }
+  HRESULT StartVisualGroup(DWORD id, LPCWSTR label) {
+    return Set("StartVisualGroup", {std::to_string(id), Quote(label)},
+               [&] { return controls_.StartVisualGroup(id, label); });
+  }
+  HRESULT EndVisualGroup() {
+    return Set("EndVisualGroup", {},
+               [&] { return controls_.EndVisualGroup(); });
+  }
+  HRESULT AddControlItem(DWORD id, DWORD item, LPCWSTR label) {
+    return Set("AddControlItem",
+               {std::to_string(id), std::to_string(item), Quote(label)},
+               [&] { return controls_.AddControlItem(id, item, label); });
+  }
+  HRESULT SetSelectedControlItem(DWORD id, DWORD item) {
+    return Set("SetSelectedControlItem",
+               {std::to_string(id), std::to_string(item)},
+               [&] { return controls_.SetSelectedControlItem(id, item); });
+  }
+  HRESULT GetCheckButtonState(DWORD id, BOOL* checked) {
+    return Set("GetCheckButtonState", {std::to_string(id)},
+               [&] { return controls_.GetCheckButtonState(id, checked); });
+  }
+  HRESULT GetSelectedControlItem(DWORD id, DWORD* item) {
+    return Set("GetSelectedControlItem", {std::to_string(id)},
+               [&] { return controls_.GetSelectedControlItem(id, item); });
   }
   HRESULT SetOptions(FILEOPENDIALOGOPTIONS options) {
     return Set("SetOptions", {Hex(options)}, [&] {
@@ -361,6 +458,9 @@ class Dialog final : public SimObject {
       return S_OK;
     }
     shown_.owner = reinterpret_cast<uintptr_t>(owner);
+    shown_.startFolder = StartFolder();
+    controls_.Freeze();
+    shown_.controls = controls_.controls();
     if (state.recording) state.shown.push_back(shown_);
     Answer answer = TakeAnswer(shown_.title);
     std::optional<HRESULT> closed = RunModalLoop(lock, owner, answer);
@@ -415,6 +515,40 @@ class Dialog final : public SimObject {
   }
 
  private:
+  // Where the dialog opens: the folder chosen last under its client GUID,
+  // else its default folder.
+  std::string StartFolder() const {
+    if (!shown_.clientGuid.empty()) {
+      const auto& remembered = GetState().folderByClientGuid;
+      auto found = remembered.find(shown_.clientGuid);
+      if (found != remembered.end()) return found->second;
+    }
+    return shown_.defaultFolder;
+  }
+
+  // What the user leaves besides the items on accepting: the file type, the
+  // controls' states, and the folder remembered under the client GUID.
+  void TakeUsersChanges(const Answer& answer) {
+    if (answer.fileTypeIndex != 0) {
+      if (answer.fileTypeIndex > shown_.fileTypes.size()) {
+        AddViolation(name() + ": the user chose file type " +
+                     std::to_string(answer.fileTypeIndex) +
+                     ", which the dialog lacks");
+      } else {
+        typeIndex_ = answer.fileTypeIndex;
+      }
+    }
+    std::string problem;
+    if (!controls_.Apply(answer.controls, &problem)) {
+      AddViolation(name() + ": " + problem);
+    }
+    if (!shown_.clientGuid.empty() && !answer.paths.empty() &&
+        answer.paths.front().rfind("::", 0) != 0) {
+      GetState().folderByClientGuid[shown_.clientGuid] =
+          FolderOf(answer.paths.front());
+    }
+  }
+
   // The answer scripted for this title, else the first one for any title;
   // none: the user cancels at once.
   static Answer TakeAnswer(const std::string& title) {
@@ -539,6 +673,7 @@ class Dialog final : public SimObject {
       case Answer::Kind::Choose:
         results_ = answer.paths;
         hasResults_ = true;
+        TakeUsersChanges(answer);
         if (results_.size() > 1 &&
             (shown_.options & FOS_ALLOWMULTISELECT) == 0) {
           AddViolation(name() +
@@ -557,9 +692,12 @@ class Dialog final : public SimObject {
   OpenFacet open_;
   SaveFacet save_;
   SecondFacet second_;
+  CustomizeFacet customize_;
   WindowFacet window_;
   Loop* loop_ = nullptr;  // while Show runs
   ShownDialog shown_;
+  UINT typeIndex_ = 0;  // 0: never set
+  CustomControls controls_;
   Item* defaultFolder_ = nullptr;
   std::vector<std::string> results_;
   bool hasResults_ = false;  // the user accepted the dialog
@@ -626,6 +764,44 @@ template <class I>
 HRESULT DialogFacet<I>::Close(HRESULT hr) {
   return dialog_->Close(hr);
 }
+template <class I>
+HRESULT DialogFacet<I>::GetFileTypeIndex(UINT* piFileType) {
+  return dialog_->GetFileTypeIndex(piFileType);
+}
+template <class I>
+HRESULT DialogFacet<I>::SetClientGuid(REFGUID guid) {
+  return dialog_->SetClientGuid(guid);
+}
+HRESULT CustomizeFacet::QueryInterface(REFIID riid, void** ppvObject) {
+  return dialog_->QueryInterface(riid, ppvObject);
+}
+ULONG CustomizeFacet::AddRef() { return dialog_->AddRefObject(); }
+ULONG CustomizeFacet::Release() { return dialog_->ReleaseObject(); }
+HRESULT CustomizeFacet::AddComboBox(DWORD dwIDCtl) {
+  return dialog_->AddComboBox(dwIDCtl);
+}
+HRESULT CustomizeFacet::AddCheckButton(DWORD dwIDCtl, LPCWSTR pszLabel,
+                                       BOOL bChecked) {
+  return dialog_->AddCheckButton(dwIDCtl, pszLabel, bChecked);
+}
+HRESULT CustomizeFacet::GetCheckButtonState(DWORD dwIDCtl, BOOL* pbChecked) {
+  return dialog_->GetCheckButtonState(dwIDCtl, pbChecked);
+}
+HRESULT CustomizeFacet::AddControlItem(DWORD dwIDCtl, DWORD dwIDItem,
+                                       LPCWSTR pszLabel) {
+  return dialog_->AddControlItem(dwIDCtl, dwIDItem, pszLabel);
+}
+HRESULT CustomizeFacet::GetSelectedControlItem(DWORD dwIDCtl,
+                                               DWORD* pdwIDItem) {
+  return dialog_->GetSelectedControlItem(dwIDCtl, pdwIDItem);
+}
+HRESULT CustomizeFacet::SetSelectedControlItem(DWORD dwIDCtl, DWORD dwIDItem) {
+  return dialog_->SetSelectedControlItem(dwIDCtl, dwIDItem);
+}
+HRESULT CustomizeFacet::StartVisualGroup(DWORD dwIDCtl, LPCWSTR pszLabel) {
+  return dialog_->StartVisualGroup(dwIDCtl, pszLabel);
+}
+HRESULT CustomizeFacet::EndVisualGroup() { return dialog_->EndVisualGroup(); }
 HRESULT WindowFacet::QueryInterface(REFIID riid, void** ppvObject) {
   return dialog_->QueryInterface(riid, ppvObject);
 }
@@ -695,6 +871,27 @@ Answer WithPrompt(Answer answer, Answer::Prompt prompt) {
 
 Answer ForTitle(std::string title, Answer answer) {
   answer.title = std::move(title);
+  return answer;
+}
+
+Answer WithFileType(UINT fileTypeIndex, Answer answer) {
+  answer.fileTypeIndex = fileTypeIndex;
+  return answer;
+}
+
+Answer WithCheck(DWORD controlId, bool checked, Answer answer) {
+  Answer::ControlState state;
+  state.isCheck = true;
+  state.checked = checked;
+  answer.controls[controlId] = state;
+  return answer;
+}
+
+Answer WithSelection(DWORD controlId, DWORD itemId, Answer answer) {
+  Answer::ControlState state;
+  state.isCheck = false;
+  state.item = itemId;
+  answer.controls[controlId] = state;
   return answer;
 }
 

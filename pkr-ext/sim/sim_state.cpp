@@ -106,6 +106,7 @@ std::string GuidName(REFIID iid) {
       {&IID_IModalWindow, "IModalWindow"},
       {&IID_IFileDialog, "IFileDialog"},
       {&IID_IFileDialog2, "IFileDialog2"},
+      {&IID_IFileDialogCustomize, "IFileDialogCustomize"},
       {&IID_IFileOpenDialog, "IFileOpenDialog"},
       {&IID_IFileSaveDialog, "IFileSaveDialog"},
       {&IID_IShellItem, "IShellItem"},
@@ -117,6 +118,16 @@ std::string GuidName(REFIID iid) {
     if (*named.guid == iid) return named.name;
   }
   return "unknown-guid";
+}
+
+std::string GuidText(REFGUID guid) {
+  char buffer[40];
+  snprintf(buffer, sizeof buffer,
+           "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+           static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3,
+           guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3],
+           guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+  return buffer;
 }
 
 }  // namespace detail
@@ -150,6 +161,7 @@ void Reset() {
   state.parsingResults.clear();
   state.answers.clear();
   state.shown.clear();
+  state.folderByClientGuid.clear();
   state.violations.clear();
   // A start still running counts as a start of the new case, so that its
   // end balances.
@@ -233,7 +245,9 @@ std::string DescribeResult(HRESULT result) {
       {S_OK, "S_OK"},
       {S_FALSE, "S_FALSE"},
       {E_FAIL, "E_FAIL"},
+      {E_NOTIMPL, "E_NOTIMPL"},
       {E_NOINTERFACE, "E_NOINTERFACE"},
+      {E_POINTER, "E_POINTER"},
       {E_UNEXPECTED, "E_UNEXPECTED"},
       {E_OUTOFMEMORY, "E_OUTOFMEMORY"},
       {E_INVALIDARG, "E_INVALIDARG"},

@@ -88,6 +88,8 @@ struct State {
   std::vector<HeldDialog*> held;
   int showing = 0;
   std::vector<ShownDialog> shown;
+  // The folder last chosen in a dialog under each client GUID (GuidText).
+  std::map<std::string, std::string> folderByClientGuid;
   std::vector<std::string> violations;
   std::map<int, Apartment> apartments;
   // Live blocks and objects, each with the generation that obtained it.
@@ -125,6 +127,8 @@ std::string ToUtf8(LPCWSTR text);
 std::string Quote(LPCWSTR text);
 std::string Hex(uint64_t value);
 std::string GuidName(REFIID iid);
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case hex.
+std::string GuidText(REFGUID guid);
 
 // The bookkeeping every simulated Shell object shares: its journal name, its
 // references, the thread that obtained it, and checks of each use.

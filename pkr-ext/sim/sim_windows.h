@@ -44,6 +44,7 @@ typedef GUID IID;
 typedef GUID CLSID;
 typedef const IID& REFIID;
 typedef const CLSID& REFCLSID;
+typedef const GUID& REFGUID;
 
 inline bool operator==(const GUID& a, const GUID& b) {
   if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) {
@@ -64,6 +65,7 @@ inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
 constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
@@ -137,6 +139,8 @@ constexpr FILEOPENDIALOGOPTIONS FOS_ALLOWMULTISELECT = 0x200;
 constexpr FILEOPENDIALOGOPTIONS FOS_PATHMUSTEXIST = 0x800;
 constexpr FILEOPENDIALOGOPTIONS FOS_FILEMUSTEXIST = 0x1000;
 constexpr FILEOPENDIALOGOPTIONS FOS_NOREADONLYRETURN = 0x8000;
+constexpr FILEOPENDIALOGOPTIONS FOS_DONTADDTORECENT = 0x2000000;
+constexpr FILEOPENDIALOGOPTIONS FOS_FORCESHOWHIDDEN = 0x10000000;
 
 typedef struct COMDLG_FILTERSPEC {
   LPCWSTR pszName;
@@ -177,6 +181,7 @@ struct IFileDialog : public IModalWindow {
   virtual HRESULT SetFileTypes(UINT cFileTypes,
                                const COMDLG_FILTERSPEC* rgFilterSpec) = 0;
   virtual HRESULT SetFileTypeIndex(UINT iFileType) = 0;
+  virtual HRESULT GetFileTypeIndex(UINT* piFileType) = 0;
   virtual HRESULT SetOptions(FILEOPENDIALOGOPTIONS fos) = 0;
   virtual HRESULT GetOptions(FILEOPENDIALOGOPTIONS* pfos) = 0;
   virtual HRESULT SetDefaultFolder(IShellItem* psi) = 0;
@@ -186,6 +191,7 @@ struct IFileDialog : public IModalWindow {
   virtual HRESULT GetResult(IShellItem** ppsi) = 0;
   virtual HRESULT SetDefaultExtension(LPCWSTR pszDefaultExtension) = 0;
   virtual HRESULT Close(HRESULT hr) = 0;
+  virtual HRESULT SetClientGuid(REFGUID guid) = 0;
 
  protected:
   ~IFileDialog() = default;
@@ -210,11 +216,30 @@ struct IFileDialog2 : public IFileDialog {
   ~IFileDialog2() = default;
 };
 
+// The custom controls a dialog shows below its own: the subset the backend
+// uses (check buttons, combo boxes and the groups that label them).
+struct IFileDialogCustomize : public IUnknown {
+  virtual HRESULT AddComboBox(DWORD dwIDCtl) = 0;
+  virtual HRESULT AddCheckButton(DWORD dwIDCtl, LPCWSTR pszLabel,
+                                 BOOL bChecked) = 0;
+  virtual HRESULT GetCheckButtonState(DWORD dwIDCtl, BOOL* pbChecked) = 0;
+  virtual HRESULT AddControlItem(DWORD dwIDCtl, DWORD dwIDItem,
+                                 LPCWSTR pszLabel) = 0;
+  virtual HRESULT GetSelectedControlItem(DWORD dwIDCtl, DWORD* pdwIDItem) = 0;
+  virtual HRESULT SetSelectedControlItem(DWORD dwIDCtl, DWORD dwIDItem) = 0;
+  virtual HRESULT StartVisualGroup(DWORD dwIDCtl, LPCWSTR pszLabel) = 0;
+  virtual HRESULT EndVisualGroup() = 0;
+
+ protected:
+  ~IFileDialogCustomize() = default;
+};
+
 extern const IID IID_IUnknown;
 extern const IID IID_IOleWindow;
 extern const IID IID_IModalWindow;
 extern const IID IID_IFileDialog;
 extern const IID IID_IFileDialog2;
+extern const IID IID_IFileDialogCustomize;
 extern const IID IID_IFileOpenDialog;
 extern const IID IID_IFileSaveDialog;
 extern const IID IID_IShellItem;

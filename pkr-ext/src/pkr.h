@@ -197,6 +197,77 @@ DialogResult PKR_CloseDialog(DialogCloser closer);
  * PKR_CloseDialog may be running on it. */
 void PKR_FreeCloser(DialogCloser closer);
 
+/* --- Extras: the dialog's whole vocabulary --------------------------------
+ *
+ * Settings beyond the option records (hidden files, the overwrite question,
+ * the recent list, a remembered place, the first filter, check boxes and
+ * lists), and what the user chose besides the paths (the filter, the state
+ * of those controls). The thread that runs a dialog names them with
+ * PKR_UseExtras before its dialog operation, as it names a closer; every
+ * operation without them behaves exactly as it does without this call.
+ *
+ * A backend or provider that cannot honour a setting ignores it; one that
+ * cannot tell what the user chose leaves the details as they were given:
+ * filterIndex PKR_NO_FILTER_INDEX, each choice at its initial value. */
+
+/* One entry of a drop-down list. */
+typedef struct DialogChoiceItem {
+  const char* id;
+  const char* label;
+} DialogChoiceItem;
+
+/* A check box (itemCount 0) or a drop-down list (itemCount 1 or more). */
+typedef struct DialogChoice {
+  const char* id;
+  const char* label;
+  const DialogChoiceItem* items; /* itemCount entries; NULL if 0 */
+  uint32_t itemCount;
+  /* A check box: 1 checked at first, 0 not. A list: the index of the item
+   * selected at first. */
+  uint32_t initial;
+} DialogChoice;
+
+/* DialogExtras.flags */
+#define PKR_SHOW_HIDDEN 0x1u         /* hidden files and folders listed */
+#define PKR_NO_OVERWRITE_PROMPT 0x2u /* save: no question before replacing */
+#define PKR_NO_ADD_TO_RECENT 0x4u    /* the choice stays off the recent list */
+
+/* As an input: the first filter. As an output: "All files", or a backend
+ * that does not tell. */
+#define PKR_NO_FILTER_INDEX 0xFFFFFFFFu
+
+typedef struct DialogExtras {
+  uint32_t flags;
+  /* A name for the dialog's purpose: the folder, size and place are
+   * remembered per name. Absent or empty: none. */
+  const char* rememberAs;
+  /* Below the record's filterCount: that filter is current when the dialog
+   * opens. PKR_NO_FILTER_INDEX: the first, as without extras. */
+  uint32_t filterIndex;
+  const DialogChoice* choices; /* choiceCount entries; NULL if 0 */
+  uint32_t choiceCount;
+} DialogExtras;
+
+typedef struct DialogDetails {
+  /* Written on Chosen: the filter current when the user accepted (an index
+   * into the record's filterList), or PKR_NO_FILTER_INDEX. */
+  uint32_t filterIndex;
+  /* The caller's array of choiceCount entries, set to the choices' initial
+   * values by the caller; on Chosen each holds the choice's value when the
+   * user accepted, in the form of DialogChoice.initial. NULL if there are no
+   * choices. */
+  uint32_t* choiceValues;
+} DialogDetails;
+
+/* Makes the dialog operations of the calling thread use `extras` and, on
+ * Chosen, fill `details`, until the next PKR_UseExtras on this thread. NULL
+ * and NULL (the start on every thread) give the dialogs as without this
+ * call. Both must stay valid while an operation of this thread may use them.
+ * The caller has checked them: counts and indexes in range, choice ids
+ * unique and not empty, every text present. On Cancelled and Failed the
+ * details are left as they were. */
+void PKR_UseExtras(const DialogExtras* extras, DialogDetails* details);
+
 #ifdef __cplusplus
 }
 #endif

@@ -6,9 +6,8 @@
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const {
-  sim, FUNCTIONS, FILE_FUNCTIONS, argumentsFor, call, fulfilment, rejection,
-  thrownBy,
-  startCase, endCase, assertNothingStarted,
+  sim, FUNCTIONS, FILE_FUNCTIONS, argumentsFor, withOptions, call, fulfilment,
+  rejection, thrownBy, startCase, endCase, assertNothingStarted,
 } = require('./helpers');
 
 // A call with every argument present.
@@ -110,6 +109,44 @@ test('a wrong filter stands over a later allocation failure', async () => {
     assert.ok(value instanceof TypeError, `${fn.name}: ${value}`);
     assertNothingStarted(fn.name);
     endCase(calls);
+  }
+});
+
+// Every further setting that copies a text: the name, and the ids and
+// labels of a check box and of a list whose initial value is named.
+const EXTRAS = {
+  showHidden: true,
+  rememberAs: 'purpose ✓',
+  filterIndex: 1,
+  choices: [
+    { id: 'readOnly', label: 'Read-only', value: true },
+    { id: 'format', label: 'Format', value: 'tsv', values: [
+      { id: 'csv', label: 'CSV' }, { id: 'tsv', label: 'TSV' }] },
+  ],
+  details: true,
+};
+const EXTRAS_TEXTS = 1 + 2 + 2 + 2 * 2;
+
+test('each allocation of the further settings failing in turn throws ' +
+  '"Out of memory."', async () => {
+  for (const fn of FUNCTIONS) {
+    const before = await allocationsOf(fn, argumentsFor(fn, FULL));
+    const args = withOptions(fn, EXTRAS, FULL);
+    const total = await allocationsOf(fn, args);
+    // A block per text at least, and the record that holds them.
+    assert.ok(total - before > EXTRAS_TEXTS,
+      `${fn.name}: ${total - before} allocations`);
+    // The positional arguments' blocks come first (the test above fails
+    // them); the settings are read after them.
+    for (let k = before + 1; k <= total; k += 1) {
+      const what = `${fn.name}, allocation ${k} of ${total}`;
+      const calls = startCase();
+      sim.failAllocation('binding', k);
+      const { value: error } = thrownBy(() => call(fn, args));
+      assertOutOfMemory(error, what);
+      assertNothingStarted(what);
+      endCase(calls);
+    }
   }
 });
 

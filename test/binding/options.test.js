@@ -184,3 +184,46 @@ test('an owned dialog disables its owner while it is open', async (t) => {
     endCase(calls);
   }
 });
+
+// How Node's own validators describe a value of the wrong type: the text
+// after "Received" in the TypeError of one of them (one that takes booleans
+// only, or for a boolean one that takes strings only).
+function nodeDescribes(value) {
+  try {
+    if (typeof value === 'boolean') {
+      require('node:path').basename(value);
+    } else {
+      require('node:fs').mkdirSync('/nonexistent', { recursive: value });
+    }
+  } catch (error) {
+    assert.equal(error.code, 'ERR_INVALID_ARG_TYPE');
+    return error.message.slice(error.message.indexOf('. Received ') + 2);
+  }
+  return assert.fail(`Node took ${String(value)}`);
+}
+
+test('a wrong value is described in the words Node uses for it', () => {
+  class Custom {}
+  const values = [
+    // Long texts are cut at 25 UTF-16 units (never inside a character here:
+    // Node's own cut would leave half of one, which the message cannot hold).
+    'short', 'x'.repeat(26), 'x'.repeat(28), 'x'.repeat(29), '😀'.repeat(14),
+    `x${'😀'.repeat(14)}`, "it's", 'it\'s "quoted"', 'a\nb\\c', 1, -0, 1.5, NaN,
+    -Infinity, 2 ** 53, true, null, 10n, Symbol('described'), Symbol(), [],
+    {}, Object.create(null), Object.assign(Object.create(null), { a: 1 }),
+    new Custom(), function named() {}, Object.defineProperty(() => {}, 'name',
+      { value: '' }), new Map(),
+  ];
+  for (const fn of FUNCTIONS) {
+    for (const value of values) {
+      const calls = startCase();
+      const { value: error } = thrownBy(() =>
+        call(fn, withOptions(fn, { signal: value })));
+      const what = `${fn.name}, ${String(error.message)}`;
+      assert.equal(error.message, 'The "options.signal" property must be an ' +
+        `instance of AbortSignal. ${nodeDescribes(value)}`, what);
+      assertNothingStarted(what);
+      endCase(calls);
+    }
+  }
+});

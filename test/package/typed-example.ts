@@ -6,7 +6,11 @@ import {
   pickFile,
   pickFiles,
   pickSaveFile,
+  type Choice,
+  type DialogOptions,
   type Filter,
+  type PathDetails,
+  type PathsDetails,
 } from 'tessaly';
 
 const filters: readonly Filter[] = [
@@ -30,6 +34,49 @@ async function main(): Promise<void> {
                      {owner: new Uint8Array(8), signal: controller.signal});
   await pickFiles([], undefined, undefined, undefined, undefined, {});
   console.log(aborted);
+
+  // The further settings keep the plain form unless they ask for details.
+  const hidden: string | null = await pickFile(filters, undefined, undefined,
+      undefined, undefined, {showHidden: true, filterIndex: 1,
+        rememberAs: 'import', addToRecent: false});
+  const saved: string | null = await pickSaveFile(filters, undefined, 'a.txt',
+      undefined, undefined, undefined, {overwritePrompt: false,
+        details: false});
+  console.log(hidden, saved);
+
+  // The object form: with details, the path and the filter.
+  const detailed = await pickFile(filters, undefined, undefined, undefined,
+      undefined, {details: true});
+  if (detailed !== null) {
+    const path: string = detailed.path;
+    const index: number | null = detailed.filterIndex;
+    console.log(path, index, detailed.choices);
+  }
+  const several: PathsDetails | null = await pickDirectories(undefined,
+      undefined, undefined, undefined, {details: true});
+  if (several !== null) several.paths.forEach((p) => p.length);
+
+  // With choices, their states are always there.
+  const choices: Choice[] = [
+    {id: 'readOnly', label: 'Read-only', value: true},
+    {id: 'format', label: 'Format', values: [{id: 'csv', label: 'CSV'}],
+     value: 'csv'},
+  ];
+  const chosen = await pickSaveFile(filters, undefined, 'a.csv', undefined,
+      undefined, undefined, {choices});
+  if (chosen !== null) {
+    const state: boolean | string = chosen.choices['readOnly'];
+    console.log(chosen.path, chosen.filterIndex, state);
+  }
+  const picked = await pickFiles(filters, undefined, undefined, undefined,
+      undefined, {choices, details: true});
+  if (picked !== null) console.log(picked.paths, picked.choices['format']);
+
+  // Options whose form is not known where they are written: either form.
+  const someOptions: DialogOptions = {details: Math.random() > 0.5};
+  const either: string | PathDetails | null = await pickDirectory(undefined,
+      undefined, undefined, undefined, someOptions);
+  console.log(either);
   if (file !== null) file.toUpperCase();
   if (files !== null) files.forEach((f) => f.length);
   console.log(folder, folders, target);
@@ -48,6 +95,26 @@ async function main(): Promise<void> {
   // @ts-expect-error: one path may be null, never a list
   const wrong: string[] = await pickFile(filters);
   console.log(wrong);
+  // @ts-expect-error: the plain call's result is a path, not the object form
+  const notDetails: PathDetails | null = await pickFile(filters);
+  console.log(notDetails);
+  // @ts-expect-error: with details the result is the object form, no path
+  const notPlain: string | null = await pickSaveFile(filters, undefined,
+      undefined, undefined, undefined, undefined, {details: true});
+  console.log(notPlain);
+  const plainResult = await pickFiles(filters);
+  // @ts-expect-error: a plain call's result has no paths field
+  if (plainResult !== null) console.log(plainResult.paths);
+  // @ts-expect-error: a choice's id is a string
+  const numberId: Choice = {id: 1, label: 'One'};
+  // @ts-expect-error: a list's values are objects with an id and a label
+  const textValues: Choice = {id: 'a', label: 'A', values: ['x']};
+  // @ts-expect-error: a check box's value is a boolean
+  const textCheck: Choice = {id: 'a', label: 'A', value: 'yes'};
+  console.log(numberId, textValues, textCheck);
+  const wrongHidden = {showHidden: 1};
+  // @ts-expect-error: showHidden is a boolean
+  await pickFile([], undefined, undefined, undefined, undefined, wrongHidden);
 }
 
 void main();

@@ -14,13 +14,29 @@ namespace {
 const std::vector<FilterItem> kFilters = {{"Images", "png,jpg"},
                                           {"Text", "txt"}};
 
+// Every extra at once: the flags, a remembered place, the second filter, a
+// check box and a list, and details asked for. The user leaves the first
+// filter, unchecks the box and picks the list's last entry.
+const DialogChoiceItem kEncodings[] = {
+    {"utf8", "UTF-8"}, {"latin1", "Latin-1"}, {"utf16", "UTF-16"}};
+const DialogChoice kChoices[] = {{"ro", "Read-only", nullptr, 0, 1},
+                                 {"enc", "Encoding", kEncodings, 3, 0}};
+const DialogExtras kEveryExtra = {
+    PKR_SHOW_HIDDEN | PKR_NO_OVERWRITE_PROMPT | PKR_NO_ADD_TO_RECENT,
+    "report-export", 1, kChoices, 2};
+// Details as the caller sets them before the call, and as the user leaves
+// them: filterIndex, then each choice's value.
+const std::vector<uint32_t> kDetailsBefore = {0xD0D0u, 1, 0};
+const std::vector<uint32_t> kDetailsChosen = {0, 0, 2};
+
 struct Outcome {
   DialogResult initResult = Failed;
   std::string initMessage;
   DialogResult result = Failed;
   std::string message;
   std::vector<std::string> paths;
-  std::string lastError;  // the thread's last-error text at the end
+  std::string lastError;          // the thread's last-error text at the end
+  std::vector<uint32_t> details;  // filterIndex and choice values, if asked
 };
 
 struct Scenario {
@@ -30,6 +46,10 @@ struct Scenario {
   uint32_t filterCount;
   std::vector<std::string> chosen;
   void (*run)(Outcome* outcome);
+  // With extras: the details the user's answer leaves, and how the answer
+  // leaves them.
+  std::vector<uint32_t> detailsChosen = {};
+  sim::Answer (*userChanges)(sim::Answer answer) = nullptr;
 };
 
 // Reads a path set as the binding does: a count or path that cannot be read
@@ -62,6 +82,17 @@ void TakePath(char* path, Outcome* outcome) {
 void Finish(DialogResult result, Outcome* outcome) {
   outcome->result = result;
   if (result == Failed) outcome->message = LastError();
+}
+
+// Runs `call` with every extra in use and notes the details it left.
+template <typename Call>
+void WithEveryExtra(Outcome* outcome, Call call) {
+  uint32_t values[2] = {kDetailsBefore[1], kDetailsBefore[2]};
+  DialogDetails details = {kDetailsBefore[0], values};
+  PKR_UseExtras(&kEveryExtra, &details);
+  call();
+  PKR_UseExtras(nullptr, nullptr);
+  outcome->details = {details.filterIndex, values[0], values[1]};
 }
 
 const Scenario kScenarios[] = {
@@ -125,7 +156,44 @@ const Scenario kScenarios[] = {
        Finish(PKR_ShowPickFolders(&set, &options), outcome);
        if (outcome->result == Chosen) TakeSet(set, outcome);
      }},
+    {"PKR_ShowSaveFileWithExtras",
+     false,
+     5,
+     2,
+     {"C:\\Users\\Public\\report.png"},
+     [](Outcome* outcome) {
+       SaveFileOptions options = SaveOptions(
+           kFilters, "C:/Users/Public", "report", "Title", "Accept", "Cancel");
+       WithEveryExtra(outcome, [&] {
+         char* path = nullptr;
+         Finish(PKR_ShowSaveFile(&path, &options), outcome);
+         if (outcome->result == Chosen) TakePath(path, outcome);
+       });
+     },
+     kDetailsChosen,
+     [](sim::Answer answer) {
+       return sim::WithFileType(
+           1, sim::WithCheck(2, false, sim::WithSelection(4, 3, answer)));
+     }},
 };
+
+// The user's answer to a scenario's dialog: its paths, and with extras the
+// changes that leave its details.
+sim::Answer UsersChoice(const Scenario& scenario) {
+  sim::Answer answer = sim::Choose(scenario.chosen);
+  return scenario.userChanges != nullptr ? scenario.userChanges(answer)
+                                         : answer;
+}
+
+// Details as the call left them: the user's where it succeeded, the
+// caller's own where it did not.
+void ExpectDetails(const Outcome& outcome, const Scenario& scenario,
+                   const std::string& context) {
+  if (scenario.detailsChosen.empty()) return;
+  EXPECT_EQ(outcome.details,
+            outcome.result == Chosen ? scenario.detailsChosen : kDetailsBefore)
+      << context;
+}
 
 // One call as a dialog job makes it, on a thread of its own: PKR_Init (its
 // outcome noted, not decisive), the operation under `closer` (may be null),
@@ -146,7 +214,7 @@ Outcome RunOnThread(const Scenario& scenario, DialogCloser closer) {
 }
 
 Outcome RunCase(const Scenario& scenario) {
-  sim::ScriptAnswer(sim::Choose(scenario.chosen));
+  sim::ScriptAnswer(UsersChoice(scenario));
   return RunOnThread(scenario, nullptr);
 }
 
@@ -157,7 +225,7 @@ Outcome RunCase(const Scenario& scenario) {
 // the user answers it at once instead of holding it open.
 Outcome RunClosedCase(const Scenario& scenario, bool userAnswers = false) {
   sim::Answer choice =
-      sim::NoWindowFor(1, sim::WithPrompt(sim::Choose(scenario.chosen)));
+      sim::NoWindowFor(1, sim::WithPrompt(UsersChoice(scenario)));
   sim::ScriptAnswer(userAnswers ? choice : sim::Held(choice));
   DialogCloser closer = nullptr;
   EXPECT_EQ(PKR_NewCloser(&closer), Chosen);
@@ -189,8 +257,35 @@ std::string ExpectedMessage(const sim::Call& call, const Scenario& scenario) {
   if (op == "SetOptions") return "Failed to set options.";
   if (op == "SetTitle") return "Failed to set title.";
   if (op == "SetOkButtonLabel") return "Failed to set accept button label.";
-  if (op == "QueryInterface") return "";  // the cancel label is skipped
+  if (op == "QueryInterface") {
+    if (call.args[0] == "IFileDialogCustomize") {
+      return "Failed to get the dialog's custom controls.";
+    }
+    return "";  // the cancel label is skipped
+  }
   if (op == "SetCancelButtonLabel") return "Failed to set cancel button label.";
+  if (op == "SetClientGuid") return "Failed to set the client GUID.";
+  if (op == "AddCheckButton") return "Failed to add a check box to the dialog.";
+  if (op == "StartVisualGroup") {
+    return "Failed to add a list's label to the dialog.";
+  }
+  if (op == "AddComboBox") return "Failed to add a list to the dialog.";
+  if (op == "AddControlItem") return "Failed to add an entry to a list.";
+  if (op == "SetSelectedControlItem") {
+    return "Failed to select a list's initial entry.";
+  }
+  if (op == "EndVisualGroup") {
+    return "Failed to end a list's group in the dialog.";
+  }
+  if (op == "GetCheckButtonState") {
+    return "Failed to get the state of a check box.";
+  }
+  if (op == "GetSelectedControlItem") {
+    return "Failed to get the selected entry of a list.";
+  }
+  if (op == "GetFileTypeIndex") {
+    return "Failed to get the selected file type index.";
+  }
   if (op == "Show") return "File dialog box show failed.";
   if (op == "GetResult") return "Could not get shell item from dialog.";
   if (op == "GetResults") return "Could not get shell items.";
@@ -217,6 +312,7 @@ void WalkPlatformFaults(const Scenario& scenario, std::set<std::string>* seen) {
   Outcome baseline = RunCase(scenario);
   ASSERT_EQ(baseline.result, Chosen) << baseline.message;
   ASSERT_EQ(baseline.paths, scenario.chosen);
+  ExpectDetails(baseline, scenario, scenario.name);
   std::vector<sim::Call> journal = sim::Journal();
 
   std::map<std::string, int> occurrences;
@@ -241,6 +337,7 @@ void WalkPlatformFaults(const Scenario& scenario, std::set<std::string>* seen) {
       EXPECT_TRUE(outcome.paths.empty()) << context;
       seen->insert(outcome.message);
     }
+    ExpectDetails(outcome, scenario, context);
     if (call.operation == "CoInitializeEx") {
       EXPECT_EQ(outcome.initMessage, "Failed to initialize COM.") << context;
       seen->insert(outcome.initMessage);
@@ -272,6 +369,7 @@ void WalkAllocationFaults(const Scenario& scenario,
     sim::FailAllocation(sim::Heap::Backend, k);
     Outcome outcome = RunCase(scenario);
     EXPECT_EQ(outcome.lastError, "PKRi_Malloc failed.") << context;
+    ExpectDetails(outcome, scenario, context);
     if (outcome.result == Chosen) {
       // An input text that could not be copied: the dialog went on without
       // that one setting.
@@ -317,6 +415,9 @@ ClosedExpectation ExpectedWhenClosed(const sim::Call& call,
   if (op == "QueryInterface") {
     if (call.args[0] == "IOleWindow") {
       return {Failed, "Failed to get the dialog's window interface."};
+    }
+    if (call.args[0] == "IFileDialogCustomize") {
+      return {Failed, ExpectedMessage(call, scenario)};
     }
     return {Cancelled, ""};  // the cancel label is skipped
   }
@@ -397,6 +498,7 @@ void WalkClosedFaults(const Scenario& scenario, std::set<std::string>* seen) {
                                  ? scenario.chosen
                                  : std::vector<std::string>())
         << context;
+    ExpectDetails(outcome, scenario, context);
     if (!expected.lastError.empty()) seen->insert(expected.lastError);
 
     sim::Audit audit = sim::TakeAudit();
@@ -437,7 +539,7 @@ TEST_P(FaultWalkTest, ClosedBeforeItStartsItCallsNothing) {
   DialogCloser closer = nullptr;
   ASSERT_EQ(PKR_NewCloser(&closer), Chosen);
   EXPECT_EQ(PKR_CloseDialog(closer), Chosen);
-  sim::ScriptAnswer(sim::Choose(GetParam().chosen));
+  sim::ScriptAnswer(UsersChoice(GetParam()));
   Outcome outcome = RunOnThread(GetParam(), closer);
   PKR_FreeCloser(closer);
   EXPECT_EQ(outcome.result, Cancelled);

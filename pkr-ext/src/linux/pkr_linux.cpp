@@ -22,6 +22,14 @@ namespace {
 // message of its own failure.
 thread_local const char* t_lastError = nullptr;
 
+// The extras the thread's dialogs are to use, as PKR_UseExtras named them.
+// For now they are kept and nothing more: the portal is not told them, and
+// the details stay as the caller gave them, which is what pkr.h asks of a
+// backend that cannot tell. The portal's choices and current filter are to
+// come here.
+thread_local const DialogExtras* t_extras = nullptr;
+thread_local DialogDetails* t_details = nullptr;
+
 // Resolves the default folder, runs the dialog and frees the folder again.
 DialogResult ShowDialog(LinuxDialog* dialog, const char* defaultPath,
                         PathSetHandle* outPaths) {
@@ -103,6 +111,11 @@ DialogResult ShowMultiple(LinuxDialog* dialog, const char* defaultPath,
 DialogResult PKR_Init(void) { return Chosen; }
 
 void PKR_Quit(void) {}
+
+void PKR_UseExtras(const DialogExtras* extras, DialogDetails* details) {
+  t_extras = extras;
+  t_details = details;
+}
 
 const char* PKR_GetError(void) { return t_lastError; }
 

@@ -142,18 +142,26 @@ DialogResult SetUpFileTypesAndFolder(IFileDialog* dialog,
   return result;
 }
 
+// What the shared set-up needs to know of a dialog besides its texts.
+struct DialogShape {
+  FILEOPENDIALOGOPTIONS addedFlags;
+  bool save;             // the overwrite question is the save dialog's
+  uint32_t filterCount;  // the caller's filters; 0 for the folder dialogs
+};
+
 // Options, title, accept label and cancel label, in this order; the first
 // that fails ends the set-up with its message.
 DialogResult ApplyOptionsAndLabels(IFileDialog* dialog,
-                                   FILEOPENDIALOGOPTIONS addedFlags,
-                                   const WCHAR* title, const WCHAR* acceptLabel,
+                                   const DialogShape& shape, const WCHAR* title,
+                                   const WCHAR* acceptLabel,
                                    const WCHAR* cancelLabel) {
   FILEOPENDIALOGOPTIONS options = 0;
   if (FAILED(dialog->GetOptions(&options))) {
     PKRi_SetError(msg::kGetOptionsFailed);
     return Failed;
   }
-  if (FAILED(dialog->SetOptions(options | addedFlags))) {
+  options = PKRi_ExtraOptions(options | shape.addedFlags, shape.save);
+  if (FAILED(dialog->SetOptions(options))) {
     PKRi_SetError(msg::kSetOptionsFailed);
     return Failed;
   }
@@ -233,17 +241,27 @@ DialogResult DeliverPath(WCHAR* filePath, char** outPath) {
   return result;
 }
 
-// The sequence shared by every dialog once it exists: the options and labels
-// (under the set-up lock, which the caller holds), then Show outside it.
+// The sequence shared by every dialog once it exists: the options, labels
+// and extras (under the set-up lock, which the caller holds), then Show
+// outside it, and what the user left besides the paths, read before the
+// caller takes its result. The custom controls' interface is released
+// before returning.
 DialogResult SetUpAndShow(IFileDialog* dialog,
                           std::unique_lock<std::mutex>& setupLock,
-                          FILEOPENDIALOGOPTIONS addedFlags, const WCHAR* title,
+                          const DialogShape& shape, const WCHAR* title,
                           const WCHAR* acceptLabel, const WCHAR* cancelLabel,
-                          const WindowHandle& parentWindow) {
-  DialogResult result = ApplyOptionsAndLabels(dialog, addedFlags, title,
-                                              acceptLabel, cancelLabel);
+                          const WindowHandle& parentWindow,
+                          ChosenDetails* chosen) {
+  DialogControls controls = {nullptr};
+  DialogResult result =
+      ApplyOptionsAndLabels(dialog, shape, title, acceptLabel, cancelLabel);
+  if (result == Chosen) result = PKRi_SetUpExtras(dialog, &controls);
   setupLock.unlock();
   if (result == Chosen) result = ShowDialog(dialog, parentWindow);
+  if (result == Chosen) {
+    result = PKRi_ReadDetails(dialog, &controls, shape.filterCount, chosen);
+  }
+  PKRi_ReleaseControls(&controls);
   return result;
 }
 
@@ -425,13 +443,14 @@ DialogResult PKRi_SetDefaultExtension(IFileDialog* dialog,
                                       uint32_t filterCount) {
   if (filterCount == 0) return Chosen;
   PKRI_CHECK(filterList);
-  if (FAILED(dialog->SetFileTypeIndex(1))) {
+  uint32_t current = PKRi_FirstFilter(filterCount);
+  if (FAILED(dialog->SetFileTypeIndex(current + 1))) {
     PKRi_SetError(msg::kSetFileTypeIndexFailed);
     return Failed;
   }
 
-  // The default extension is the first filter's first extension.
-  const WCHAR* spec = filterList[0].spec;
+  // The default extension is the current filter's first extension.
+  const WCHAR* spec = filterList[current].spec;
   const WCHAR* first = nullptr;
   size_t n = 0;
   FilterSpecWalk<WCHAR>(spec).Next(&first, &n);
@@ -487,7 +506,7 @@ namespace {
 template <typename TakeResult>
 DialogResult ShowOpenDialog(const WideOpenFileOptions* options,
                             FILEOPENDIALOGOPTIONS addedFlags,
-                            TakeResult takeResult) {
+                            ChosenDetails* chosen, TakeResult takeResult) {
   std::unique_lock<std::mutex> setupLock(g_setupLock);
   IFileOpenDialog* dialog = nullptr;
   if (CreateDialogObject(CLSID_FileOpenDialog, IID_IFileOpenDialog,
@@ -497,9 +516,10 @@ DialogResult ShowOpenDialog(const WideOpenFileOptions* options,
   DialogResult result = SetUpFileTypesAndFolder(
       dialog, options->filterList, options->filterCount, options->defaultPath);
   if (result == Chosen) {
-    result = SetUpAndShow(dialog, setupLock, addedFlags, options->title,
+    DialogShape shape = {addedFlags, false, options->filterCount};
+    result = SetUpAndShow(dialog, setupLock, shape, options->title,
                           options->acceptLabel, options->cancelLabel,
-                          options->parentWindow);
+                          options->parentWindow, chosen);
   }
   if (result == Chosen) result = takeResult(dialog);
   dialog->Release();
@@ -509,23 +529,26 @@ DialogResult ShowOpenDialog(const WideOpenFileOptions* options,
 }  // namespace
 
 DialogResult PKRi_ShowOpenFileWide(WCHAR** outPath,
-                                   const WideOpenFileOptions* options) {
+                                   const WideOpenFileOptions* options,
+                                   ChosenDetails* chosen) {
   return ShowOpenDialog(
-      options, FOS_FORCEFILESYSTEM, [outPath](IFileOpenDialog* dialog) {
+      options, FOS_FORCEFILESYSTEM, chosen, [outPath](IFileOpenDialog* dialog) {
         return TakeChosenPath(dialog, SIGDN_FILESYSPATH, outPath);
       });
 }
 
 DialogResult PKRi_ShowOpenFilesWide(PathSet* outPaths,
-                                    const WideOpenFileOptions* options) {
+                                    const WideOpenFileOptions* options,
+                                    ChosenDetails* chosen) {
   return ShowOpenDialog(options, FOS_FORCEFILESYSTEM | FOS_ALLOWMULTISELECT,
-                        [outPaths](IFileOpenDialog* dialog) {
+                        chosen, [outPaths](IFileOpenDialog* dialog) {
                           return TakeChosenSet(dialog, outPaths);
                         });
 }
 
 DialogResult PKRi_ShowSaveFileWide(WCHAR** outPath,
-                                   const WideSaveFileOptions* options) {
+                                   const WideSaveFileOptions* options,
+                                   ChosenDetails* chosen) {
   std::unique_lock<std::mutex> setupLock(g_setupLock);
   IFileSaveDialog* dialog = nullptr;
   if (CreateDialogObject(CLSID_FileSaveDialog, IID_IFileSaveDialog,
@@ -540,9 +563,10 @@ DialogResult PKRi_ShowSaveFileWide(WCHAR** outPath,
     result = Failed;
   }
   if (result == Chosen) {
-    result = SetUpAndShow(dialog, setupLock, FOS_FORCEFILESYSTEM,
-                          options->title, options->acceptLabel,
-                          options->cancelLabel, options->parentWindow);
+    DialogShape shape = {FOS_FORCEFILESYSTEM, true, options->filterCount};
+    result = SetUpAndShow(dialog, setupLock, shape, options->title,
+                          options->acceptLabel, options->cancelLabel,
+                          options->parentWindow, chosen);
   }
   if (result == Chosen) {
     result = TakeChosenPath(dialog, SIGDN_FILESYSPATH, outPath);
@@ -563,9 +587,11 @@ DialogResult PKR_ShowOpenFile(char** outPath, const OpenFileOptions* options) {
     WideTexts texts = CopyTexts(options->defaultPath, nullptr, options->title,
                                 options->acceptLabel, options->cancelLabel);
     WideOpenFileOptions wide = WideOpenOptions(*options, filters, texts);
+    ChosenDetails chosen = {};
     WCHAR* filePath = nullptr;
-    result = PKRi_ShowOpenFileWide(&filePath, &wide);
+    result = PKRi_ShowOpenFileWide(&filePath, &wide, &chosen);
     if (result == Chosen) result = DeliverPath(filePath, outPath);
+    PKRi_DeliverDetails(&chosen, result);
     FreeTexts(&texts);
   }
   PKRi_ReleaseFilterList(&filters);
@@ -582,7 +608,9 @@ DialogResult PKR_ShowOpenFiles(PathSet* outPaths,
     WideTexts texts = CopyTexts(options->defaultPath, nullptr, options->title,
                                 options->acceptLabel, options->cancelLabel);
     WideOpenFileOptions wide = WideOpenOptions(*options, filters, texts);
-    result = PKRi_ShowOpenFilesWide(outPaths, &wide);
+    ChosenDetails chosen = {};
+    result = PKRi_ShowOpenFilesWide(outPaths, &wide, &chosen);
+    PKRi_DeliverDetails(&chosen, result);
     FreeTexts(&texts);
   }
   PKRi_ReleaseFilterList(&filters);
@@ -607,9 +635,11 @@ DialogResult PKR_ShowSaveFile(char** outPath, const SaveFileOptions* options) {
     wide.title = texts.title;
     wide.acceptLabel = texts.acceptLabel;
     wide.cancelLabel = texts.cancelLabel;
+    ChosenDetails chosen = {};
     WCHAR* filePath = nullptr;
-    result = PKRi_ShowSaveFileWide(&filePath, &wide);
+    result = PKRi_ShowSaveFileWide(&filePath, &wide, &chosen);
     if (result == Chosen) result = DeliverPath(filePath, outPath);
+    PKRi_DeliverDetails(&chosen, result);
     FreeTexts(&texts);
   }
   PKRi_ReleaseFilterList(&filters);
@@ -626,7 +656,8 @@ namespace {
 DialogResult ShowFolderDialog(IFileOpenDialog** outDialog,
                               FILEOPENDIALOGOPTIONS addedFlags,
                               const WideTexts& texts,
-                              const WindowHandle& parentWindow) {
+                              const WindowHandle& parentWindow,
+                              ChosenDetails* chosen) {
   std::unique_lock<std::mutex> setupLock(g_setupLock);
   IFileOpenDialog* dialog = nullptr;
   if (CreateDialogObject(CLSID_FileOpenDialog, IID_IFileOpenDialog,
@@ -635,8 +666,10 @@ DialogResult ShowFolderDialog(IFileOpenDialog** outDialog,
   }
   DialogResult result = PKRi_SetDefaultFolder(dialog, texts.defaultPath);
   if (result == Chosen) {
-    result = SetUpAndShow(dialog, setupLock, addedFlags, texts.title,
-                          texts.acceptLabel, texts.cancelLabel, parentWindow);
+    DialogShape shape = {addedFlags, false, 0};
+    result =
+        SetUpAndShow(dialog, setupLock, shape, texts.title, texts.acceptLabel,
+                     texts.cancelLabel, parentWindow, chosen);
   }
   if (result != Chosen) {
     dialog->Release();
@@ -653,15 +686,17 @@ DialogResult PKR_ShowPickFolder(char** outPath, const FolderOptions* options) {
   WideTexts texts = CopyTexts(options->defaultPath, nullptr, options->title,
                               options->acceptLabel, options->cancelLabel);
   IFileOpenDialog* dialog = nullptr;
+  ChosenDetails chosen = {};
   DialogResult result =
       ShowFolderDialog(&dialog, FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM, texts,
-                       options->parentWindow);
+                       options->parentWindow, &chosen);
   if (result == Chosen) {
     WCHAR* filePath = nullptr;
     result = TakeChosenPath(dialog, SIGDN_DESKTOPABSOLUTEPARSING, &filePath);
     dialog->Release();
     if (result == Chosen) result = DeliverPath(filePath, outPath);
   }
+  PKRi_DeliverDetails(&chosen, result);
   FreeTexts(&texts);
   return result;
 }
@@ -672,13 +707,15 @@ DialogResult PKR_ShowPickFolders(PathSet* outPaths,
   WideTexts texts = CopyTexts(options->defaultPath, nullptr, options->title,
                               options->acceptLabel, options->cancelLabel);
   IFileOpenDialog* dialog = nullptr;
+  ChosenDetails chosen = {};
   DialogResult result = ShowFolderDialog(
       &dialog, FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_ALLOWMULTISELECT,
-      texts, options->parentWindow);
+      texts, options->parentWindow, &chosen);
   if (result == Chosen) {
     result = TakeChosenSet(dialog, outPaths);
     dialog->Release();
   }
+  PKRi_DeliverDetails(&chosen, result);
   FreeTexts(&texts);
   return result;
 }

@@ -67,14 +67,20 @@ DialogResult PKRi_SetDefaultExtension(IFileDialog* dialog,
 DialogResult PKRi_SetDefaultFolder(IFileDialog* dialog,
                                    const WCHAR* defaultPath);
 
+struct ChosenDetails;
+
 // The UTF-16 cores of the file dialogs. A single path handed out is the
-// Shell's block, freed with CoTaskMemFree.
+// Shell's block, freed with CoTaskMemFree. What the user left besides it is
+// read into *chosen, which the caller hands on (PKRi_DeliverDetails).
 DialogResult PKRi_ShowOpenFileWide(WCHAR** outPath,
-                                   const WideOpenFileOptions* options);
+                                   const WideOpenFileOptions* options,
+                                   ChosenDetails* chosen);
 DialogResult PKRi_ShowOpenFilesWide(PathSet* outPaths,
-                                    const WideOpenFileOptions* options);
+                                    const WideOpenFileOptions* options,
+                                    ChosenDetails* chosen);
 DialogResult PKRi_ShowSaveFileWide(WCHAR** outPath,
-                                   const WideSaveFileOptions* options);
+                                   const WideSaveFileOptions* options,
+                                   ChosenDetails* chosen);
 
 // Dialogs under a closer (pkr_win_closer.cpp). The calling thread's closer is
 // the one PKR_UseCloser named last on it.
@@ -92,5 +98,66 @@ bool PKRi_CloserIsClosed(void);
 // the dialog could not be made closable.
 DialogResult PKRi_ShowDialog(IFileDialog* dialog, HWND owner,
                              HRESULT* outShowResult);
+
+// Extras (pkr_win_extras.cpp): the calling thread's, as PKR_UseExtras named
+// them last on it.
+
+// The dialog's options with the extras' flags: hidden items shown, the
+// choice kept off the recent list, and, for the save dialog only, the
+// overwrite question left out. Every other flag stays as given.
+FILEOPENDIALOGOPTIONS PKRi_ExtraOptions(FILEOPENDIALOGOPTIONS options,
+                                        bool save);
+
+// The filter current when the dialog opens: the extras' filterIndex when it
+// is below filterCount, else the first.
+uint32_t PKRi_FirstFilter(uint32_t filterCount);
+
+// The custom controls of one dialog, from their set-up to reading them back.
+// customize is null when the dialog has none (no choices, or a dialog
+// without the interface).
+struct DialogControls {
+  IFileDialogCustomize* customize;
+};
+
+// What the user left besides the paths, read after Show and handed to the
+// caller's details only once the whole operation has succeeded.
+// choiceValues is a block of PKRi_Malloc's (one entry per choice), or null.
+struct ChosenDetails {
+  bool read;  // the thread asked for details and they were read
+  uint32_t filterIndex;
+  uint32_t* choiceValues;
+};
+
+// The client GUID of rememberAs, then the choices' controls; after the
+// labels, before Show.
+DialogResult PKRi_SetUpExtras(IFileDialog* dialog, DialogControls* controls);
+
+// When the thread asked for details: each choice's state, then the file
+// type (for the filterCount filters of a file dialog; 0 for the folder
+// dialogs, which have none). After Show succeeded, before its result.
+DialogResult PKRi_ReadDetails(IFileDialog* dialog,
+                              const DialogControls* controls,
+                              uint32_t filterCount, ChosenDetails* chosen);
+
+// Releases the controls' interface, if any.
+void PKRi_ReleaseControls(DialogControls* controls);
+
+// On Chosen, hands what was read to the thread's details; always frees it.
+void PKRi_DeliverDetails(ChosenDetails* chosen, DialogResult result);
+
+// SHA-1 (RFC 3174) and the name-based client GUID (pkr_win_guid.cpp).
+struct PKRi_Sha1 {
+  uint32_t state[5];
+  uint64_t length;  // bytes added
+  uint8_t block[64];
+  size_t buffered;
+};
+void PKRi_Sha1Start(PKRi_Sha1* sha1);
+void PKRi_Sha1Add(PKRi_Sha1* sha1, const void* data, size_t size);
+void PKRi_Sha1Finish(PKRi_Sha1* sha1, uint8_t digest[20]);
+
+// The UUID, version 5, of `name` (UTF-8) in our namespace
+// 6e5d1f3a-8c2b-4f7e-9a41-3d2c7b9e0f15.
+GUID PKRi_NameGuid(const char* name);
 
 #endif  // PKR_WIN_INTERNAL_H_

@@ -40,7 +40,19 @@
     "Failed to answer No to the dialog's task dialog.")                        \
   X(kCloseModalWindowFailed, "Failed to close the dialog\'s prompt.")          \
   X(kStartCloseTimerFailed, "Failed to start the close timer.")                \
-  X(kStopCloseTimerFailed, "Failed to stop the close timer.")
+  X(kStopCloseTimerFailed, "Failed to stop the close timer.")                  \
+  X(kSetClientGuidFailed, "Failed to set the client GUID.")                    \
+  X(kGetCustomizeFailed, "Failed to get the dialog's custom controls.")        \
+  X(kAddCheckButtonFailed, "Failed to add a check box to the dialog.")         \
+  X(kStartVisualGroupFailed, "Failed to add a list's label to the dialog.")    \
+  X(kAddComboBoxFailed, "Failed to add a list to the dialog.")                 \
+  X(kAddControlItemFailed, "Failed to add an entry to a list.")                \
+  X(kSetSelectedControlItemFailed, "Failed to select a list's initial entry.") \
+  X(kEndVisualGroupFailed, "Failed to end a list's group in the dialog.")      \
+  X(kGetCheckButtonStateFailed, "Failed to get the state of a check box.")     \
+  X(kGetSelectedControlItemFailed,                                             \
+    "Failed to get the selected entry of a list.")                             \
+  X(kGetFileTypeIndexFailed, "Failed to get the selected file type index.")
 
 namespace pkr_messages {
 
