@@ -23,18 +23,60 @@ namespace {
 thread_local const char* t_lastError = nullptr;
 
 // The extras the thread's dialogs are to use, as PKR_UseExtras named them.
-// For now they are kept and nothing more: the portal is not told them, and
-// the details stay as the caller gave them, which is what pkr.h asks of a
-// backend that cannot tell. The portal's choices and current filter are to
-// come here.
 thread_local const DialogExtras* t_extras = nullptr;
 thread_local DialogDetails* t_details = nullptr;
 
+uint32_t ChoiceCount() {
+  return t_extras != nullptr ? t_extras->choiceCount : 0;
+}
+
+// What the provider writes of the user's choice, apart from the caller's
+// details until the whole operation has succeeded.
+struct ChosenScratch {
+  LinuxChosen chosen;
+  bool asked;
+};
+
+// Preset to the caller's details; false (a message recorded) when out of
+// memory.
+bool StartChosen(ChosenScratch* scratch) {
+  *scratch = ChosenScratch{{PKR_NO_FILTER_INDEX, nullptr}, false};
+  if (t_details == nullptr) return true;
+  scratch->asked = true;
+  scratch->chosen.filterIndex = t_details->filterIndex;
+  uint32_t count = ChoiceCount();
+  if (count == 0) return true;
+  uint32_t* values =
+      static_cast<uint32_t*>(PKRi_Malloc(count * sizeof(uint32_t)));
+  if (values == nullptr) return false;
+  memcpy(values, t_details->choiceValues, count * sizeof(uint32_t));
+  scratch->chosen.choiceValues = values;
+  return true;
+}
+
+// On Chosen hands the scratch to the caller's details; always frees it.
+void EndChosen(ChosenScratch* scratch, DialogResult result) {
+  if (result == Chosen && scratch->asked) {
+    t_details->filterIndex = scratch->chosen.filterIndex;
+    uint32_t count = ChoiceCount();
+    if (count > 0) {
+      memcpy(t_details->choiceValues, scratch->chosen.choiceValues,
+             count * sizeof(uint32_t));
+    }
+  }
+  if (scratch->chosen.choiceValues != nullptr) {
+    PKRi_Free(scratch->chosen.choiceValues);
+  }
+  *scratch = ChosenScratch{};
+}
+
 // Resolves the default folder, runs the dialog and frees the folder again.
 DialogResult ShowDialog(LinuxDialog* dialog, const char* defaultPath,
-                        PathSetHandle* outPaths) {
+                        LinuxChosen* chosen, PathSetHandle* outPaths) {
   char* folder = PKRi_ResolveDefaultFolder(defaultPath);
   dialog->folder = folder;
+  dialog->extras = t_extras;
+  dialog->chosen = chosen;
   DialogResult result = PKRi_RunDialog(*dialog, outPaths);
   if (folder != nullptr) PKRi_Free(folder);
   return result;
@@ -88,17 +130,25 @@ DialogResult DeliverSet(PathSetHandle* list, PathSet* outPaths) {
 
 DialogResult ShowSingle(LinuxDialog* dialog, const char* defaultPath,
                         char** outPath) {
+  ChosenScratch scratch;
+  if (!StartChosen(&scratch)) return Failed;
   PathSetHandle list{};
-  DialogResult result = ShowDialog(dialog, defaultPath, &list);
+  DialogResult result = ShowDialog(
+      dialog, defaultPath, scratch.asked ? &scratch.chosen : nullptr, &list);
   if (result == Chosen) *outPath = TakeOnlyPath(&list);
+  EndChosen(&scratch, result);
   return result;
 }
 
 DialogResult ShowMultiple(LinuxDialog* dialog, const char* defaultPath,
                           PathSet* outPaths) {
+  ChosenScratch scratch;
+  if (!StartChosen(&scratch)) return Failed;
   PathSetHandle list{};
-  DialogResult result = ShowDialog(dialog, defaultPath, &list);
+  DialogResult result = ShowDialog(
+      dialog, defaultPath, scratch.asked ? &scratch.chosen : nullptr, &list);
   if (result == Chosen) result = DeliverSet(&list, outPaths);
+  EndChosen(&scratch, result);
   return result;
 }
 

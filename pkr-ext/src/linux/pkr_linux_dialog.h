@@ -18,6 +18,14 @@ struct PathSetHandle;
 
 enum DialogMethod { kOpenFile, kSaveFile };
 
+// What the user chose besides the paths, as a provider tells it on Chosen.
+// Preset to what the caller gave (filterIndex PKR_NO_FILTER_INDEX, each
+// choice at its initial value): a provider that cannot tell leaves it so.
+struct LinuxChosen {
+  uint32_t filterIndex;    // into the dialog's filterList
+  uint32_t* choiceValues;  // extras->choiceCount entries, or null
+};
+
 // Every text is absent or UTF-8 as the caller gave it (possibly ill-formed:
 // each provider makes it what its peer needs).
 struct LinuxDialog {
@@ -32,6 +40,12 @@ struct LinuxDialog {
   const char* acceptLabel;
   const char* cancelLabel;
   WindowHandle parentWindow;
+  // The further settings (checked by the caller: indexes in range, ids
+  // unique), or null for none; a provider ignores what it cannot honour.
+  const DialogExtras* extras;
+  // Where a provider writes what the user chose, on Chosen only; null when
+  // the caller did not ask.
+  LinuxChosen* chosen;
 };
 
 // What came of one provider's attempt. `unable` is null when it showed a
