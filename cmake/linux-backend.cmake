@@ -16,6 +16,7 @@ add_library(pkr STATIC
   pkr-ext/src/linux/pkr_linux_text.cpp
   pkr-ext/src/portal/pkr_portal_call.cpp
   pkr-ext/src/portal/pkr_portal_dbus.cpp
+  pkr-ext/src/portal/pkr_portal_extras.cpp
   pkr-ext/src/portal/pkr_portal_names.cpp
   pkr-ext/src/portal/pkr_portal_request.cpp
   pkr-ext/src/portal/pkr_portal_response.cpp

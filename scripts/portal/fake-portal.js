@@ -108,6 +108,28 @@ class FakePortal {
     this.send('respond', handle, code, ...uris);
   }
 
+  // A Response whose results are `results`: { key: [signature, value] },
+  // each value as JSON (an array for a D-Bus array or struct), written as
+  // the signature says, so that results of the wrong type can be sent too.
+  respondWith(handle, code, results) {
+    const fields = [];
+    const flatten = (value) => {
+      if (Array.isArray(value)) {
+        fields.push(`#${value.length}`);
+        value.forEach(flatten);
+        return;
+      }
+      const text = String(value);
+      if (/[\t\n]/.test(text)) throw new Error(`a tab or line break: ${text}`);
+      fields.push(`=${text}`);
+    };
+    for (const [key, [signature, value]] of Object.entries(results)) {
+      fields.push(key, signature);
+      flatten(value);
+    }
+    this.send('respond-with', handle, code, ...fields);
+  }
+
   respondRaw(handle, kind) {
     this.send('respond-raw', handle, kind);
   }

@@ -85,7 +85,7 @@ class MessageWriter {
 
  private:
   // The deepest nesting written: options, entry, variant, filter list,
-  // filter, patterns, pattern.
+  // filter, patterns, pattern (and likewise choices, choice, items, item).
   static constexpr int kMaxDepth = 8;
 
   void Basic(int type, const void* value) {
@@ -157,11 +157,45 @@ void WriteFilters(MessageWriter* writer, const LinuxDialog& dialog) {
   writer->Close();
   writer->EndOption();
   if (dialog.filterCount > 0) {
-    // The first filter is the one selected when the dialog opens.
+    // The filter selected when the dialog opens: the first, unless the
+    // extras name another.
+    uint32_t current = 0;
+    if (dialog.extras != nullptr &&
+        dialog.extras->filterIndex != PKR_NO_FILTER_INDEX) {
+      current = dialog.extras->filterIndex;
+    }
     writer->BeginOption("current_filter", "(sa(us))");
-    WriteFilter(writer, dialog.filterList[0].name, dialog.filterList[0].spec);
+    WriteFilter(writer, dialog.filterList[current].name,
+                dialog.filterList[current].spec);
     writer->EndOption();
   }
+}
+
+// The check boxes and lists: a(ssa(ss)s), each (id, label, items,
+// initial); a check box has no items and "true" or "false" for its
+// initial value, a list names its initial item's id. The labels are shown
+// as given: the portal's GTK backend reads no mnemonics in them.
+void WriteChoices(MessageWriter* writer, const DialogExtras& extras) {
+  writer->BeginOption("choices", "a(ssa(ss)s)");
+  writer->Open(DBUS_TYPE_ARRAY, "(ssa(ss)s)");
+  for (uint32_t i = 0; i < extras.choiceCount; ++i) {
+    const DialogChoice& choice = extras.choices[i];
+    writer->Open(DBUS_TYPE_STRUCT, nullptr);
+    WellFormedString(writer, choice.id);
+    WellFormedString(writer, choice.label);
+    writer->Open(DBUS_TYPE_ARRAY, "(ss)");
+    for (uint32_t j = 0; j < choice.itemCount; ++j) {
+      writer->Open(DBUS_TYPE_STRUCT, nullptr);
+      WellFormedString(writer, choice.items[j].id);
+      WellFormedString(writer, choice.items[j].label);
+      writer->Close();
+    }
+    writer->Close();
+    WellFormedString(writer, PKRi_PortalChoiceInitial(choice));
+    writer->Close();
+  }
+  writer->Close();
+  writer->EndOption();
 }
 
 void WriteOptions(MessageWriter* writer, const LinuxDialog& dialog,
@@ -200,6 +234,10 @@ void WriteOptions(MessageWriter* writer, const LinuxDialog& dialog,
     writer->BeginOption("current_folder", "ay");
     writer->ByteString(dialog.folder);
     writer->EndOption();
+  }
+  // Without any the call is as it was before choices existed.
+  if (dialog.extras != nullptr && dialog.extras->choiceCount > 0) {
+    WriteChoices(writer, *dialog.extras);
   }
   writer->Close();
 }

@@ -19,11 +19,15 @@ DBusMessage* PKRi_NewPortalCall(const PortalDbus& dbus,
                                 const LinuxDialog& dialog, const char* token);
 
 // Reads a Response(u response, a{sv} results) signal. Response 0 gives
-// Chosen with the decoded paths of "uris" in *outPaths (exactly one when
-// `single`); 1 (the user cancelled) and 2 (ended in another way) give
-// Cancelled. Anything else fails with kResponseUnreadable, or with the
-// message of a URI that gives no local path.
+// Chosen with the decoded paths of "uris" in *outPaths (exactly one unless
+// the dialog is `multiple`), and, when the dialog has `chosen`, what
+// "current_filter" and "choices" tell of the user's choice written there
+// (see PKRi_PortalFilterIndex and PKRi_PortalChoiceValue; an entry of the
+// wrong type is left out); 1 (the user cancelled) and 2 (ended in another
+// way) give Cancelled. Anything else fails with kResponseUnreadable, or
+// with the message of a URI that gives no local path.
 DialogResult PKRi_ReadResponse(const PortalDbus& dbus, DBusMessage* response,
-                               bool single, PathSetHandle* outPaths);
+                               const LinuxDialog& dialog,
+                               PathSetHandle* outPaths);
 
 #endif  // PKR_PORTAL_CALL_H_

@@ -39,4 +39,38 @@ bool PKRi_AppendRequestPath(LinuxText* text, const char* uniqueName,
 // UTF-8.
 DialogResult PKRi_FileUriToPath(const char* uri, char** outPath);
 
+// --- The further settings ---------------------------------------------------
+
+// A choice's initial value as the portal's choices name it: "true" or
+// "false" for a check box, its initial item's id for a list (not yet made
+// well-formed).
+const char* PKRi_PortalChoiceInitial(const DialogChoice& choice);
+
+// A filter as the portal's results name it: (s name, a(us) patterns), each
+// pattern (kind, text), kind 0 a glob.
+struct PortalPattern {
+  uint32_t kind;
+  const char* text;
+};
+struct PortalFilter {
+  const char* name;
+  const PortalPattern* patterns;
+  uint32_t patternCount;
+};
+
+// The index of the dialog's filter that `filter` is, exactly as the call
+// named it (its name and its patterns, in order): the first such one. For
+// "All files", anything else, or a folder dialog (which was sent no
+// filters): PKR_NO_FILTER_INDEX. Failed only when out of memory.
+DialogResult PKRi_PortalFilterIndex(const LinuxDialog& dialog,
+                                    const PortalFilter& filter,
+                                    uint32_t* outIndex);
+
+// One (id, value) of the portal's choices, into chosen->choiceValues: a
+// check box's "true" or "false", a list's item id. An id the call did not
+// send, an item not in its list, any other value for a check box: nothing
+// changes. Failed only when out of memory.
+DialogResult PKRi_PortalChoiceValue(const DialogExtras& extras, const char* id,
+                                    const char* value, LinuxChosen* chosen);
+
 #endif  // PKR_PORTAL_INTERNAL_H_

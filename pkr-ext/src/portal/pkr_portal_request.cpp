@@ -99,8 +99,8 @@ const char* StartErrorReason(const char* name) {
 }
 
 // The outcome of an error answer to the call. No portal, or a portal
-// without the FileChooser interface, cannot show the dialog; NoReply means that the
-// portal left the bus without replying only when the bus itself says so.
+// without the FileChooser interface, cannot show the dialog; NoReply means that
+// the portal left the bus without replying only when the bus itself says so.
 // Anything else is the portal's refusal.
 ProviderOutcome CallErrorOutcome(DBusMessage* error, const PortalDbus& dbus) {
   const char* name = dbus.dbus_message_get_error_name(error);
@@ -362,8 +362,7 @@ class Conversation {
     if (code == 2 && PKRi_MonotonicMs() - repliedAt_ < kHumanBoundMs) {
       return ProviderUnable(why::kBackendFailed);
     }
-    return ProviderShown(
-        PKRi_ReadResponse(dbus_, response, !dialog_->multiple, out));
+    return ProviderShown(PKRi_ReadResponse(dbus_, response, *dialog_, out));
   }
 
   // The call's reply says who took the request, and names its Request

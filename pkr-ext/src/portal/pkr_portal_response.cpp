@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <initializer_list>
+
 #include "pkr_portal_call.h"
 #include "pkr_portal_messages.h"
 
@@ -54,10 +56,120 @@ DialogResult ReadUris(const PortalDbus& dbus, DBusMessageIter* uris,
   return Chosen;
 }
 
+// Whether the fields of the struct at `iter` are of `types`, in order, and
+// no more.
+bool HasFields(const PortalDbus& dbus, DBusMessageIter* iter,
+               std::initializer_list<int> types) {
+  if (dbus.dbus_message_iter_get_arg_type(iter) != DBUS_TYPE_STRUCT)
+    return false;
+  DBusMessageIter fields;
+  dbus.dbus_message_iter_recurse(iter, &fields);
+  for (int type : types) {
+    if (dbus.dbus_message_iter_get_arg_type(&fields) != type) return false;
+    dbus.dbus_message_iter_next(&fields);
+  }
+  return dbus.dbus_message_iter_get_arg_type(&fields) == DBUS_TYPE_INVALID;
+}
+
+// The "current_filter" (sa(us)) at `value` as the index of the dialog's
+// filter it is. Another shape is left out.
+DialogResult ReadCurrentFilter(const PortalDbus& dbus, DBusMessageIter* value,
+                               const LinuxDialog& dialog, LinuxChosen* chosen) {
+  if (!HasFields(dbus, value, {DBUS_TYPE_STRING, DBUS_TYPE_ARRAY}))
+    return Chosen;
+  DBusMessageIter fields;
+  dbus.dbus_message_iter_recurse(value, &fields);
+  const char* name = nullptr;
+  dbus.dbus_message_iter_get_basic(&fields, &name);
+  dbus.dbus_message_iter_next(&fields);
+  if (dbus.dbus_message_iter_get_element_type(&fields) != DBUS_TYPE_STRUCT)
+    return Chosen;
+  uint32_t count = 0;
+  DBusMessageIter item;
+  dbus.dbus_message_iter_recurse(&fields, &item);
+  for (; dbus.dbus_message_iter_get_arg_type(&item) != DBUS_TYPE_INVALID;
+       ++count) {
+    if (!HasFields(dbus, &item, {DBUS_TYPE_UINT32, DBUS_TYPE_STRING}))
+      return Chosen;
+    dbus.dbus_message_iter_next(&item);
+  }
+  PortalPattern* patterns = nullptr;
+  if (count > 0) {
+    patterns =
+        static_cast<PortalPattern*>(PKRi_Malloc(count * sizeof *patterns));
+    if (patterns == nullptr) return Failed;
+  }
+  dbus.dbus_message_iter_recurse(&fields, &item);
+  for (uint32_t i = 0; i < count; ++i) {
+    DBusMessageIter pattern;
+    dbus.dbus_message_iter_recurse(&item, &pattern);
+    dbus_uint32_t kind = 0;
+    dbus.dbus_message_iter_get_basic(&pattern, &kind);
+    dbus.dbus_message_iter_next(&pattern);
+    patterns[i].kind = kind;
+    dbus.dbus_message_iter_get_basic(&pattern, &patterns[i].text);
+    dbus.dbus_message_iter_next(&item);
+  }
+  PortalFilter filter{name, patterns, count};
+  uint32_t index = PKR_NO_FILTER_INDEX;
+  DialogResult result = PKRi_PortalFilterIndex(dialog, filter, &index);
+  if (patterns != nullptr) PKRi_Free(patterns);
+  if (result == Chosen) chosen->filterIndex = index;
+  return result;
+}
+
+// The "choices" a(ss) at `value`, (id, value) each, in their order (for an
+// id given twice, the last that is valid counts). Another shape is left
+// out.
+DialogResult ReadChoices(const PortalDbus& dbus, DBusMessageIter* value,
+                         const DialogExtras& extras, LinuxChosen* chosen) {
+  if (dbus.dbus_message_iter_get_arg_type(value) != DBUS_TYPE_ARRAY ||
+      dbus.dbus_message_iter_get_element_type(value) != DBUS_TYPE_STRUCT) {
+    return Chosen;
+  }
+  DBusMessageIter item;
+  dbus.dbus_message_iter_recurse(value, &item);
+  for (; dbus.dbus_message_iter_get_arg_type(&item) != DBUS_TYPE_INVALID;
+       dbus.dbus_message_iter_next(&item)) {
+    if (!HasFields(dbus, &item, {DBUS_TYPE_STRING, DBUS_TYPE_STRING}))
+      return Chosen;
+    DBusMessageIter fields;
+    dbus.dbus_message_iter_recurse(&item, &fields);
+    const char* id = nullptr;
+    const char* state = nullptr;
+    dbus.dbus_message_iter_get_basic(&fields, &id);
+    dbus.dbus_message_iter_next(&fields);
+    dbus.dbus_message_iter_get_basic(&fields, &state);
+    if (PKRi_PortalChoiceValue(extras, id, state, chosen) != Chosen)
+      return Failed;
+  }
+  return Chosen;
+}
+
+// What the results tell of the user's choice besides the paths.
+DialogResult ReadChosen(const PortalDbus& dbus, DBusMessageIter* results,
+                        const LinuxDialog& dialog) {
+  LinuxChosen* chosen = dialog.chosen;
+  DBusMessageIter value;
+  if (FindOption(dbus, results, "current_filter", &value) &&
+      ReadCurrentFilter(dbus, &value, dialog, chosen) != Chosen) {
+    return Failed;
+  }
+  const DialogExtras* extras = dialog.extras;
+  if (extras != nullptr && extras->choiceCount > 0 &&
+      chosen->choiceValues != nullptr &&
+      FindOption(dbus, results, "choices", &value) &&
+      ReadChoices(dbus, &value, *extras, chosen) != Chosen) {
+    return Failed;
+  }
+  return Chosen;
+}
+
 }  // namespace
 
 DialogResult PKRi_ReadResponse(const PortalDbus& dbus, DBusMessage* response,
-                               bool single, PathSetHandle* outPaths) {
+                               const LinuxDialog& dialog,
+                               PathSetHandle* outPaths) {
   if (!dbus.dbus_message_has_signature(response, "ua{sv}"))
     return PKRi_Fail(msg::kResponseUnreadable);
   DBusMessageIter args;
@@ -77,8 +189,10 @@ DialogResult PKRi_ReadResponse(const PortalDbus& dbus, DBusMessage* response,
   }
   PathSetHandle list{};
   DialogResult result = ReadUris(dbus, &uris, &list);
-  if (result == Chosen && single && list.count != 1)
+  if (result == Chosen && !dialog.multiple && list.count != 1)
     result = PKRi_Fail(msg::kResponseUnreadable);
+  if (result == Chosen && dialog.chosen != nullptr)
+    result = ReadChosen(dbus, &args, dialog);
   if (result != Chosen) {
     PKRi_FreePathList(&list);
     return result;

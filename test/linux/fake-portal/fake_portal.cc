@@ -29,6 +29,14 @@
 //                         another connection on the bus sends that Response,
 //                         addressed to NAME or to everyone; the event
 //                         "forged" follows once the bus has passed it on
+//   respond-with HANDLE CODE [KEY SIGNATURE VALUE...]...
+//                         Response(CODE, results) holding each KEY as a
+//                         variant of that D-Bus SIGNATURE, whose VALUE
+//                         follows as fields: an array, struct or dict
+//                         entry "#N" and then its N members, anything else
+//                         "=TEXT" read as the signature's letter says
+//                         (s, o, u, i, b): the results of the further
+//                         settings, right or malformed
 //   respond-raw HANDLE KIND      a malformed Response: no-uris,
 //                                uris-not-strings, uris-not-array, code-only,
 //                                code-string
@@ -273,6 +281,109 @@ void Forge(const std::string& destination, const std::string& handle,
        Quote(dbus_bus_get_unique_name(g_forger)) + "}");
 }
 
+// The end of the single complete type that starts at `at` in `signature`.
+size_t TypeEnd(const std::string& signature, size_t at) {
+  if (at >= signature.size()) Die("signature too short");
+  char c = signature[at];
+  if (c == 'a') return TypeEnd(signature, at + 1);
+  if (c != '(' && c != '{') return at + 1;
+  char close = c == '(' ? ')' : '}';
+  size_t next = at + 1;
+  while (next < signature.size() && signature[next] != close)
+    next = TypeEnd(signature, next);
+  if (next >= signature.size()) Die("unclosed signature");
+  return next + 1;
+}
+
+// Writes the value of the single type signature[at, end) from fields[*next],
+// as respond-with describes them.
+void WriteValue(DBusMessageIter* into, const std::string& signature, size_t at,
+                size_t end, const std::vector<std::string>& fields,
+                size_t* next) {
+  if (*next >= fields.size()) Die("respond-with: a value is missing");
+  const std::string& field = fields[(*next)++];
+  char c = signature[at];
+  if (c == 'a' || c == '(' || c == '{') {
+    if (field.empty() || field[0] != '#') Die("respond-with: expected #N");
+    int count = atoi(field.c_str() + 1);
+    DBusMessageIter inner;
+    if (c == 'a') {
+      std::string element = signature.substr(at + 1, end - at - 1);
+      dbus_message_iter_open_container(into, DBUS_TYPE_ARRAY, element.c_str(),
+                                       &inner);
+      for (int i = 0; i < count; ++i)
+        WriteValue(&inner, signature, at + 1, end, fields, next);
+    } else {
+      dbus_message_iter_open_container(
+          into, c == '(' ? DBUS_TYPE_STRUCT : DBUS_TYPE_DICT_ENTRY, nullptr,
+          &inner);
+      size_t member = at + 1;
+      for (int i = 0; i < count; ++i) {
+        size_t memberEnd = TypeEnd(signature, member);
+        WriteValue(&inner, signature, member, memberEnd, fields, next);
+        member = memberEnd;
+      }
+    }
+    dbus_message_iter_close_container(into, &inner);
+    return;
+  }
+  if (field.empty() || field[0] != '=') Die("respond-with: expected =TEXT");
+  std::string text = field.substr(1);
+  const char* chars = text.c_str();
+  dbus_uint32_t u = static_cast<dbus_uint32_t>(strtoul(chars, nullptr, 10));
+  dbus_int32_t i = static_cast<dbus_int32_t>(strtol(chars, nullptr, 10));
+  dbus_bool_t b = text == "true" ? TRUE : FALSE;
+  switch (c) {
+    case 's':
+      dbus_message_iter_append_basic(into, DBUS_TYPE_STRING, &chars);
+      break;
+    case 'o':
+      dbus_message_iter_append_basic(into, DBUS_TYPE_OBJECT_PATH, &chars);
+      break;
+    case 'u':
+      dbus_message_iter_append_basic(into, DBUS_TYPE_UINT32, &u);
+      break;
+    case 'i':
+      dbus_message_iter_append_basic(into, DBUS_TYPE_INT32, &i);
+      break;
+    case 'b':
+      dbus_message_iter_append_basic(into, DBUS_TYPE_BOOLEAN, &b);
+      break;
+    default:
+      Die("respond-with: a type it cannot write");
+  }
+}
+
+// Response(CODE, results) with the results respond-with names.
+void RespondWith(const std::vector<std::string>& fields) {
+  DBusMessage* signal = NewResponse(fields[1]);
+  DBusMessageIter args, dict;
+  dbus_message_iter_init_append(signal, &args);
+  dbus_uint32_t code = static_cast<dbus_uint32_t>(atoi(fields[2].c_str()));
+  dbus_message_iter_append_basic(&args, DBUS_TYPE_UINT32, &code);
+  dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
+  size_t next = 3;
+  while (next < fields.size()) {
+    if (next + 1 >= fields.size()) Die("respond-with: a key without a type");
+    const char* key = fields[next].c_str();
+    const std::string& signature = fields[next + 1];
+    next += 2;
+    if (TypeEnd(signature, 0) != signature.size())
+      Die("respond-with: not a single type");
+    DBusMessageIter entry, variant;
+    dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr,
+                                     &entry);
+    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT,
+                                     signature.c_str(), &variant);
+    WriteValue(&variant, signature, 0, signature.size(), fields, &next);
+    dbus_message_iter_close_container(&entry, &variant);
+    dbus_message_iter_close_container(&dict, &entry);
+  }
+  dbus_message_iter_close_container(&args, &dict);
+  Send(signal);
+}
+
 // Responses that break the interface in one way each.
 void RespondRaw(const std::string& handle, const std::string& kind) {
   DBusMessage* signal = NewResponse(handle);
@@ -511,6 +622,8 @@ void HandleCommand(const std::string& line) {
   } else if (command == "forge-broadcast" && fields.size() >= 3) {
     Forge("", fields[1], static_cast<dbus_uint32_t>(atoi(fields[2].c_str())),
           {fields.begin() + 3, fields.end()});
+  } else if (command == "respond-with" && fields.size() >= 3) {
+    RespondWith(fields);
   } else if (command == "respond-raw" && fields.size() == 3) {
     RespondRaw(fields[1], fields[2]);
   } else if (command == "release") {
