@@ -156,9 +156,10 @@ bool AddZenityStart(CliArguments* args, const LinuxDialog& dialog) {
 bool AppendKdialogFilters(LinuxText* text, const LinuxDialog& dialog) {
   bool ok = true;
   for (uint32_t i = 0; ok && i < dialog.filterCount; ++i) {
-    ok = AppendFilterName(text, dialog.filterList[i].name, true) &&
+    const FilterItem& filter = dialog.filterList[PKRi_CliFilterAt(dialog, i)];
+    ok = AppendFilterName(text, filter.name, true) &&
          PKRi_TextAppendString(text, " (") &&
-         AppendPatterns(text, dialog.filterList[i].spec, true) &&
+         AppendPatterns(text, filter.spec, true) &&
          PKRi_TextAppendString(text, ")|");
   }
   ok = ok && PKRi_TextAppendString(text, kAllFilesName) &&
@@ -235,6 +236,14 @@ uint32_t PKRi_CliOwnerWindow(WindowHandle parentWindow) {
   return id <= 0x7FFFFFFF ? static_cast<uint32_t>(id) : 0;
 }
 
+uint32_t PKRi_CliFilterAt(const LinuxDialog& dialog, uint32_t position) {
+  uint32_t first = dialog.extras != nullptr ? dialog.extras->filterIndex
+                                            : PKR_NO_FILTER_INDEX;
+  if (first >= dialog.filterCount) return position;
+  if (position == 0) return first;
+  return position <= first ? position - 1 : position;
+}
+
 bool PKRi_ZenityWantsVersion(const LinuxDialog& dialog, uint32_t ownerWindow) {
   return dialog.method == kSaveFile || ownerWindow != 0;
 }
@@ -257,8 +266,8 @@ bool PKRi_ZenityArguments(const LinuxDialog& dialog, const CliContext& context,
        AddZenityStart(args, dialog);
   if (!folders) {
     for (uint32_t i = 0; ok && i < dialog.filterCount; ++i) {
-      ok = AddZenityFilter(args, dialog.filterList[i].name,
-                           dialog.filterList[i].spec);
+      const FilterItem& filter = dialog.filterList[PKRi_CliFilterAt(dialog, i)];
+      ok = AddZenityFilter(args, filter.name, filter.spec);
     }
     ok = ok && AddZenityFilter(args, kAllFilesName, nullptr);
   }

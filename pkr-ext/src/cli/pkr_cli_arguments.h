@@ -69,6 +69,12 @@ uint32_t PKRi_CliOwnerWindow(WindowHandle parentWindow);
 // an owner would use an option of 3.x alone.
 bool PKRi_ZenityWantsVersion(const LinuxDialog& dialog, uint32_t ownerWindow);
 
+// The index in the dialog's filterList of the filter the tools get at
+// `position`: the filter that the extras make current goes first (both
+// tools select their first filter by themselves), the others follow in
+// their order. Without one, the list as it is.
+uint32_t PKRi_CliFilterAt(const LinuxDialog& dialog, uint32_t position);
+
 // zenity's argv (argv[0] "zenity"). False (recorded) when out of memory.
 bool PKRi_ZenityArguments(const LinuxDialog& dialog, const CliContext& context,
                           CliArguments* args);

@@ -186,6 +186,51 @@ TEST(CliArguments, KdialogGetsEverySettingItCanTake) {
   }
 }
 
+// The filter the extras make current goes first (both tools select their
+// first by themselves); the others keep their order; "All files" stays last.
+TEST(CliArguments, TheCurrentFilterGoesFirst) {
+  const FilterItem filters[] = {{"A", "a"}, {"B", "b"}, {"C", "c"}};
+  struct OrderCase {
+    uint32_t filterIndex;
+    const char* zenity[4];
+    const char* kdialog;
+  };
+  const OrderCase cases[] = {
+      {PKR_NO_FILTER_INDEX,
+       {"A | *.[aA]", "B | *.[bB]", "C | *.[cC]", "All files | *"},
+       "A (*.[aA])|B (*.[bB])|C (*.[cC])|All files (*)"},
+      {0,
+       {"A | *.[aA]", "B | *.[bB]", "C | *.[cC]", "All files | *"},
+       "A (*.[aA])|B (*.[bB])|C (*.[cC])|All files (*)"},
+      {1,
+       {"B | *.[bB]", "A | *.[aA]", "C | *.[cC]", "All files | *"},
+       "B (*.[bB])|A (*.[aA])|C (*.[cC])|All files (*)"},
+      {2,
+       {"C | *.[cC]", "A | *.[aA]", "B | *.[bB]", "All files | *"},
+       "C (*.[cC])|A (*.[aA])|B (*.[bB])|All files (*)"},
+  };
+  const CliContext none{0, false, nullptr};
+  for (const OrderCase& c : cases) {
+    DialogExtras extras{};
+    extras.filterIndex = c.filterIndex;
+    for (DialogMethod method : {kOpenFile, kSaveFile}) {
+      LinuxDialog dialog = Dialog(method);
+      dialog.filterList = filters;
+      dialog.filterCount = 3;
+      dialog.extras = &extras;
+      Args zenity = Built(PKRi_ZenityArguments, dialog, none);
+      Args expected;
+      for (const char* filter : c.zenity) {
+        expected.push_back(std::string("--file-filter=") + filter);
+      }
+      EXPECT_EQ(Args(zenity.end() - 4, zenity.end()), expected)
+          << c.filterIndex;
+      EXPECT_EQ(Built(PKRi_KdialogArguments, dialog, none).back(), c.kdialog)
+          << c.filterIndex;
+    }
+  }
+}
+
 TEST(CliArguments, AnOwnerIsAnX11WindowOnAnX11DisplayOnly) {
   const char* old = getenv("DISPLAY");
   std::string saved = old != nullptr ? old : "";
