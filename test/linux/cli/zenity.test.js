@@ -3,7 +3,8 @@
 // chooser) on a private Xvfb display and a bus without a portal, each
 // dialog answered like a user with xdotool: the five functions choose and
 // cancel, the title as X shows it, several files and folders with awkward
-// names in one choice, and the question before replacing a file.
+// names in one choice, the question before replacing a file, and the object
+// form of the further settings.
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -11,7 +12,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { startSession } = require('../../../scripts/portal/portal-session');
 const { followWindows } = require('../../../scripts/wine/window-events');
-const { tessaly } = require('../helpers');
+const { tessaly, callWithOptions } = require('../helpers');
 const { guarded } = require('../../../scripts/guard');
 const { useZenityDesktop, ZenityUser } = require('./cli-helpers');
 
@@ -154,3 +155,18 @@ test('save asks before replacing a file, and the answer decides',
     }, 'keep'), null);
     assert.equal(fs.readFileSync(existing, 'utf8'), 'saves/exists.txt\n');
   });
+
+test('the object form: the chosen path, no filter told, the choices at ' +
+  'their initial values', async () => {
+  const photo = path.join(files, 'my café.png');
+  const filters = [{ name: 'Text', extensions: 'txt' },
+    { name: 'Images', extensions: 'png,jpg' }];
+  const choices = [{ id: 'strip', label: 'Strip metadata', value: true },
+    { id: 'size', label: 'Size', value: 'large', values: [
+      { id: 'small', label: 'Small' }, { id: 'large', label: 'Large' }] }];
+  assert.deepEqual(await answered((t) => callWithOptions('pickFile',
+    { filterIndex: 1, choices, showHidden: true, rememberAs: 'photos' },
+    [filters, undefined, t]), (id) => user.choosePath(id, photo),
+  'object form'), { path: photo, filterIndex: null,
+    choices: { strip: true, size: 'large' } });
+});
