@@ -155,6 +155,36 @@ class GtkUser {
     }
   }
 
+  // The dialog's choices and filters, as a person reaches them: a click on
+  // the first choice (GTK 3's file chooser sets its choices in a row at the
+  // bottom left, above the buttons, and a click on a check box or its label
+  // toggles it and gives it the focus), Tab to the next control in that
+  // row and on to the filter list, and Up or Down on a focused list, which
+  // selects the entry before or after without opening it. Where the first
+  // choice is was measured with GTK 3.24 on Xvfb (its default theme and
+  // fonts): 18 px from the window's left, 70 px above its bottom.
+  async clickFirstChoice(id) {
+    const geometry = await this.xdo.xdotool('getwindowgeometry', id);
+    const [, height] = geometry.match(/Geometry: \d+x(\d+)/);
+    await this.xdo.focus(id);
+    await this.xdo.xdotool('mousemove', '--window', id, '18',
+      String(Number(height) - 70), 'click', '1');
+    await this.xdo.sync(id);
+  }
+
+  // The save dialog's name field again, by its label's mnemonic (_Name).
+  async focusSaveName(id) {
+    await this._keys(id, 'alt+n');
+  }
+
+  async nextControl(id, count = 1) {
+    for (let i = 0; i < count; i++) await this._keys(id, 'Tab');
+  }
+
+  async selectInList(id, direction) {
+    await this._keys(id, direction === 'up' ? 'Up' : 'Down');
+  }
+
   // Escape (the portal answers 2) or the Cancel button (it answers 1).
   async cancel(id, { button = false } = {}) {
     await this._finalKeys(id, button ? 'alt+c' : 'Escape');

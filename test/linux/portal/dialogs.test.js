@@ -185,3 +185,63 @@ test('a dialog whose window is closed without an answer ends on abort',
       assert.equal(outcome.value, null);
     }
   });
+
+// The portal's GTK backend sets up the filter and the choices it is given
+// and answers the current filter and every choice's value (as measured on
+// Debian 12, with a bus monitor: Response 0 with "choices" a(ss) and
+// "current_filter" (sa(us)) beside "uris").
+test('the further settings: the filter current at first, the choices with ' +
+  'their initial values, and what the user changed, come back', async () => {
+  const notes = path.join(files, 'notes.txt');
+  const saves = path.join(files, 'saves');
+  const filters = [{ name: 'Images', extensions: 'png,jpg' },
+    { name: 'Text', extensions: 'txt' }];
+  const choices = [{ id: 'strip', label: 'Strip metadata', value: true },
+    { id: 'size', label: 'Size', value: 'large', values: [
+      { id: 'small', label: 'Small' }, { id: 'large', label: 'Large' }] }];
+  const initial = { strip: true, size: 'large' };
+  const changed = { strip: false, size: 'small' };
+  // The check box toggled, the list's entry before, then the filter before
+  // (past the portal's own "read-only" check box in an open dialog).
+  const change = (tabsToFilters) => async (id) => {
+    await user.clickFirstChoice(id);
+    await user.nextControl(id);
+    await user.selectInList(id, 'up');
+    await user.nextControl(id, tabsToFilters);
+    await user.selectInList(id, 'up');
+  };
+  const open = (t) => callWithOptions('pickFile', { filterIndex: 1, choices },
+    [filters, undefined, t]);
+  const save = (t) => callWithOptions('pickSaveFile', { filterIndex: 1,
+    choices }, [filters, saves, 'report.txt', t]);
+  const rows = [
+    ['open as it opened', open, (id) => user.choosePath(id, notes),
+      { path: notes, filterIndex: 1, choices: initial }],
+    ['open changed', open, async (id) => {
+      await change(2)(id);
+      await user.choosePath(id, notes);
+    }, { path: notes, filterIndex: 0, choices: changed }],
+    ['save as it opened', save, (id) => user.accept(id),
+      { path: path.join(saves, 'report.txt'), filterIndex: 1,
+        choices: initial }],
+    ['save changed', save, async (id) => {
+      await change(1)(id);
+      // Return would open the focused filter list: back to the name first.
+      await user.focusSaveName(id);
+      await user.accept(id);
+    }, { path: path.join(saves, 'report.txt'), filterIndex: 0,
+      choices: changed }],
+    // "All files" is none of the caller's filters.
+    ['all files', (t) => callWithOptions('pickFile', { details: true },
+      [filters, undefined, t]), async (id) => {
+      await user.clickFirstChoice(id);  // the portal's own check box
+      await user.nextControl(id);
+      await user.selectInList(id, 'down');
+      await user.selectInList(id, 'down');
+      await user.choosePath(id, notes);
+    }, { path: notes, filterIndex: null }],
+  ];
+  for (const [what, start, answer, expected] of rows) {
+    assert.deepEqual(await answered(start, answer, what), expected, what);
+  }
+});
