@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const { StandIn, withEnv } = require('../cli/cli-helpers');
 const {
-  runTable, makeFixture, answeredPaths, argumentOf,
+  runTable, makeFixture, answeredPaths, argumentOf, choicesFoundIn,
 } = require('./table');
 
 let standIn;
@@ -71,6 +71,8 @@ function shownBy(argv, row) {
     [folder, name] = [path.dirname(start), path.basename(start)];
   }
   const attach = value('--attach');
+  assert.equal(foundIn(argv, row.options?.rememberAs), null,
+    'rememberAs is passed nowhere');
   return {
     action,
     multiple,
@@ -82,6 +84,7 @@ function shownBy(argv, row) {
     acceptLabel: foundIn(argv, argumentOf(row, 'acceptLabel')),
     cancelLabel: foundIn(argv, argumentOf(row, 'cancelLabel')),
     owner: attach === null ? null : Number(attach),
+    choices: choicesFoundIn(argv, row),
   };
 }
 
@@ -91,9 +94,20 @@ const kdialogAdapter = {
     acceptLabel: 'kdialog takes no labels',
     cancelLabel: 'kdialog takes no labels',
     'multiple/pickDirectories': 'its folder dialog picks one folder',
+    showHidden: 'kdialog has no option for it',
+    overwritePrompt: 'kdialog has no option for it: its dialog asks by ' +
+      'itself',
+    addToRecent: 'kdialog has no option for it',
+    rememberAs: 'kdialog has no option for it',
+    choices: 'kdialog\'s file dialog shows no choices',
   },
   unobserved: { overwrite: 'kdialog has no option for it: its dialog ' +
-    'asks by itself' },
+    'asks by itself',
+  showHidden: 'kdialog has no option for it: its arguments are checked ' +
+    'against those it knows' },
+  untold: { filterIndex: 'kdialog does not tell which filter was current' },
+  // It selects the first filter by itself: the current one goes first.
+  currentFirst: true,
   ownerWindow: () => ({ option: 0x400007n, id: 0x400007 }),
   async show(row, start) {
     const paths = answeredPaths(row);

@@ -18,7 +18,8 @@ const fake = useFakePortal('behaviour-portal', ({ session }) => {
 
 // The options the module may send; anything else is a fault.
 const KNOWN_OPTIONS = ['handle_token', 'multiple', 'directory', 'filters',
-  'current_filter', 'current_folder', 'current_name', 'accept_label'];
+  'current_filter', 'current_folder', 'current_name', 'accept_label',
+  'choices'];
 
 // A byte-string option: its text, which must end with its NUL.
 function byteString(value) {
@@ -56,6 +57,19 @@ function shownBy(call, row) {
       (pattern) => [0, pattern])], 'the current filter is one of the list');
     currentFilter = name;
   }
+  // A check box has no items and "true" or "false" at first; a list one of
+  // its items' ids.
+  const choices = (options.choices ?? []).map(([id, label, items,
+    initial]) => {
+    const listed = items.map(([itemId, itemLabel]) => ({ id: itemId,
+      label: itemLabel }));
+    if (items.length === 0) assert.match(initial, /^(true|false)$/);
+    else assert.ok(listed.some((item) => item.id === initial), initial);
+    return { id, label, items: listed,
+      initial: items.length === 0 ? initial === 'true' : initial };
+  });
+  assert.equal(foundIn(call, row.options?.rememberAs), null,
+    'the portal has no place for rememberAs');
   const parent = call.parent.match(/^x11:([0-9a-f]+)$/);
   assert.ok(call.parent === '' || parent, `parent window ${call.parent}`);
   return {
@@ -71,14 +85,43 @@ function shownBy(call, row) {
       labelText(options.accept_label),
     cancelLabel: foundIn(call, argumentOf(row, 'cancelLabel')),
     owner: parent ? parseInt(parent[1], 16) : null,
+    choices,
   };
+}
+
+// The results the portal's GTK backend gives beside the URIs (as measured
+// with the real one): the filter current when the user accepted, and every
+// choice's value; as the dialog opened, unless the row's user changed them.
+function resultsFor(call, row) {
+  const { options } = call;
+  const change = row.answer.change ?? {};
+  const filters = options.filters ?? [];
+  let current = options.current_filter;
+  if ('filterIndex' in change) {
+    current = filters[change.filterIndex ?? filters.length - 1];
+  }
+  const results = {};
+  if (current !== undefined) results.current_filter = ['(sa(us))', current];
+  if (options.choices !== undefined) {
+    results.choices = ['a(ss)', options.choices.map(([id, , , initial]) => {
+      const changed = change.choices?.[id];
+      return [id, changed === undefined ? initial : String(changed)];
+    })];
+  }
+  return results;
 }
 
 const portalAdapter = {
   name: 'portal',
-  ignores: { cancelLabel: 'the portal has no cancel label' },
+  ignores: { cancelLabel: 'the portal has no cancel label',
+    showHidden: 'the portal has no option for it',
+    overwritePrompt: 'the portal asks before a file is replaced, always',
+    addToRecent: 'the portal has no option for it',
+    rememberAs: 'the portal has no option for it' },
   unobserved: { overwrite: 'the portal asks before a file is replaced by ' +
-    'itself: nothing of it is passed' },
+    'itself: nothing of it is passed',
+  showHidden: 'the portal has no option for it: the call\'s options are ' +
+    'checked against those it knows' },
   ownerWindow: () => ({ option: 0x3a00007n, id: 0x3a00007 }),
   async show(row, start) {
     const promise = start();
@@ -87,8 +130,8 @@ const portalAdapter = {
     if (paths === null) {
       fake.portal.respond(call.handle, 1);
     } else {
-      fake.portal.respond(call.handle, 0,
-        ...paths.map((p) => pathToFileURL(p).href));
+      fake.portal.respondWith(call.handle, 0, { uris: ['as',
+        paths.map((p) => pathToFileURL(p).href)], ...resultsFor(call, row) });
     }
     const value = await promise;
     assert.equal((await fake.portal.next('client-gone')).name, call.sender);

@@ -7,20 +7,30 @@
 // call, our GTK chooser's report, a tool's arguments on its recording
 // stand-in, the window X shows) and answers as that provider's user would.
 //
-// An adapter is { name, ignores, unobserved, ownerWindow(), show(row,
-// start) }:
+// An adapter is { name, ignores, unobserved, untold, currentFirst,
+// ownerWindow(), show(row, start) }:
 // - `ignores`: the settings that the provider cannot honour, each with why
-//   (a column, or `column/function` for one function only). Their cells
-//   must show as without the setting, and the call must still settle as the
-//   row says: ignored, not failed.
+//   (a column, or `column/function` for one function only, or one of the
+//   further settings of a row's `options`). Their cells must show as
+//   without the setting, and the call must still settle as the row says:
+//   ignored, not failed.
 // - `unobserved`: the columns that the adapter cannot read, each with why.
 //   Every other column is checked.
+// - `untold` (optional): what the provider cannot tell of the user's
+//   choice, each with why: `filterIndex` (the result's is then null) or
+//   `choices` (each comes back at its initial value).
+// - `currentFirst` (optional): the provider shows the current filter first
+//   among the filters (the tools that select their first by themselves).
 // - `ownerWindow()`: a window for the rows with an owner, { option, id }:
 //   the option to pass and the id the dialog is to show.
 // - `show(row, start)`: `start(options)` makes the row's call with those
 //   options (a signal, say) laid over the row's; the adapter answers the
 //   dialog as `row.answer` says, and resolves with { shown, value }: the
 //   dialog's record (the columns below) and what the call returned.
+//
+// The rows with further settings (`options`) are run by every adapter but
+// those in FURTHER_PENDING, which skip them and are not asked for their
+// columns (FURTHER_COLUMNS) until their provider takes these settings.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -42,8 +52,20 @@ const UNSET = {
   cancelLabel: null,
   owner: null,  // the window it is modal to, as an X window id
   overwrite: false,  // it asks before a file is replaced
+  showHidden: false,  // hidden files and folders are listed
+  // The check boxes and lists shown, [{ id, label, items: [{ id, label }],
+  // initial }]: a check box has no items and a boolean initial value, a
+  // list its initial item's id.
+  choices: [],
 };
 const COLUMNS = Object.keys(UNSET);
+const FURTHER_COLUMNS = ['showHidden', 'choices'];
+
+// The adapters that skip the rows with further settings, and why.
+const FURTHER_PENDING = {
+  gtk: 'our GTK chooser does not take the further settings yet: these rows ' +
+    'and its columns are to be filled in with it',
+};
 
 const ALL_FILES = { name: 'All files', patterns: ['*'] };
 const IMAGES = { name: 'Images', patterns: ['*.[pP][nN][gG]',
@@ -88,12 +110,30 @@ const KIND = {
     currentFilter: 'All files', overwrite: true },
 };
 
+// The choices of the rows with further settings, as given and as shown.
+const CHOICES = [
+  { id: 'strip', label: 'Strip metadata é', value: true },
+  { id: 'size', label: 'Size', value: 'large', values: [
+    { id: 'small', label: 'Small' }, { id: 'large', label: 'Large_1' }] },
+];
+const CHOICES_SHOWN = [
+  { id: 'strip', label: 'Strip metadata é', items: [], initial: true },
+  { id: 'size', label: 'Size', items: [{ id: 'small', label: 'Small' },
+    { id: 'large', label: 'Large_1' }], initial: 'large' },
+];
+const INITIAL_CHOICES = { strip: true, size: 'large' };
+
 // The rows. `args` are the call's positional arguments, `owner` 'window'
 // for a window of the adapter's or 'zero' for a handle of zeros (no owner);
 // `shows` is what differs from an unset dialog of the function's kind;
-// `answer` is { cancel: true }, { choose: paths } (several: every entry of
-// the folder the dialog opens in) or { accept: true } (the save dialog as
-// it stands), and `returns` the call's value (a list in any order).
+// `options` the further settings, and `effects` what each of them makes
+// differ (unless the adapter ignores it); `answer` is { cancel: true },
+// { choose: paths } (several: every entry of the folder the dialog opens
+// in) or { accept: true } (the save dialog as it stands), with `change`
+// what the user sets before (`filterIndex`, null for "All files", and
+// `choices`' values) where the provider shows it; `returns` the call's
+// value (a list in any order), for the object form as a provider that
+// tells everything gives it.
 function rows(f) {
   const photo = path.join(f.pick, 'one café.png');
   const pickFiles = [photo, path.join(f.pick, 'two.txt')];
@@ -156,6 +196,46 @@ function rows(f) {
         ALL_FILES], currentFilter: 'a\uFFFDb', folder: f.saves,
       name: 'n\uFFFD', title: 't\uFFFD' }, answer: { cancel: true },
       returns: null },
+    { what: 'one file with every further setting, left as they opened',
+      fn: 'pickFile', args: [[IMAGE_FILTER, TEXT_FILTER], f.pick, 'Further'],
+      options: { filterIndex: 1, choices: CHOICES, showHidden: true,
+        addToRecent: false, rememberAs: 'photos é', overwritePrompt: false },
+      effects: { filterIndex: { currentFilter: 'Text é' },
+        choices: { choices: CHOICES_SHOWN }, showHidden: { showHidden: true } },
+      shows: { filters: [IMAGES, TEXT, ALL_FILES], currentFilter: 'Images',
+        folder: f.pick, title: 'Further' },
+      answer: { choose: [photo] },
+      returns: { path: photo, filterIndex: 1, choices: INITIAL_CHOICES } },
+    { what: 'save without the overwrite question, the filter and the ' +
+      'choices changed by the user', fn: 'pickSaveFile',
+    args: [[IMAGE_FILTER, TEXT_FILTER], f.saves, 'further.txt',
+      'Further save'],
+    options: { overwritePrompt: false, choices: CHOICES },
+    effects: { overwritePrompt: { overwrite: false },
+      choices: { choices: CHOICES_SHOWN } },
+    shows: { filters: [IMAGES, TEXT, ALL_FILES], currentFilter: 'Images',
+      folder: f.saves, name: 'further.txt', title: 'Further save' },
+    answer: { accept: true, change: { filterIndex: 1,
+      choices: { strip: false, size: 'small' } } },
+    returns: { path: path.join(f.saves, 'further.txt'), filterIndex: 1,
+      choices: { strip: false, size: 'small' } } },
+    { what: 'details of several files', fn: 'pickFiles',
+      args: [[], f.pick, 'Details'], options: { details: true }, effects: {},
+      shows: { folder: f.pick, title: 'Details' }, answer: { choose: pickFiles },
+      returns: { paths: pickFiles, filterIndex: null } },
+    { what: 'details of one file, "All files" chosen by the user',
+      fn: 'pickFile', args: [[IMAGE_FILTER], f.pick, 'All of them'],
+      options: { details: true, filterIndex: 0 }, effects: {},
+      shows: { filters: [IMAGES, ALL_FILES], currentFilter: 'Images',
+        folder: f.pick, title: 'All of them' },
+      answer: { choose: [pickFiles[1]], change: { filterIndex: null } },
+      returns: { path: pickFiles[1], filterIndex: null } },
+    { what: 'a folder\'s details: no filter, whatever filterIndex says',
+      fn: 'pickDirectory', args: [f.folders, 'Folder details'],
+      options: { details: true, filterIndex: 5, showHidden: false },
+      effects: {}, shows: { folder: f.folders, title: 'Folder details' },
+      answer: { choose: [folderA] },
+      returns: { path: folderA, filterIndex: null } },
   ];
 }
 
@@ -176,36 +256,98 @@ const argumentOf = (row, setting) => row.args[POSITIONS[row.fn][setting]];
 // mark of the next character's mnemonic, and `__` as a `_`.
 const labelText = (label) => label.replace(/_(.)/g, '$1');
 
-const sorted = (value) => (Array.isArray(value) ? [...value].sort() : value);
+const sortedList = (list) => [...list].sort();
+function sorted(value) {
+  if (Array.isArray(value)) return sortedList(value);
+  if (value && Array.isArray(value.paths)) {
+    return { ...value, paths: sortedList(value.paths) };
+  }
+  return value;
+}
+
+// The further settings a row can have.
+const FURTHER_SETTINGS = ['showHidden', 'overwritePrompt', 'addToRecent',
+  'rememberAs', 'filterIndex', 'choices', 'details'];
 
 // Whether `column` is ignored for the row's function, and why.
 function ignoredWhy(adapter, row, column) {
   return adapter.ignores[`${column}/${row.fn}`] ?? adapter.ignores[column];
 }
 
+// What the row's dialog shows for the adapter: its settings' cells, each
+// further setting's effects unless the adapter ignores it, and the current
+// filter first for an adapter that shows it so.
+function expectedShown(adapter, row) {
+  const expected = { ...UNSET, ...KIND[row.fn], ...row.shows };
+  for (const [setting, effect] of Object.entries(row.effects ?? {})) {
+    if (!(setting in adapter.ignores)) Object.assign(expected, effect);
+  }
+  if (adapter.currentFirst) {
+    const at = expected.filters.findIndex((filter) =>
+      filter.name === expected.currentFilter);
+    if (at > 0) {
+      expected.filters = [expected.filters[at],
+        ...expected.filters.filter((_, i) => i !== at)];
+    }
+  }
+  return expected;
+}
+
+// What the row's call returns through the adapter: for the object form,
+// null for a filter it cannot tell, the initial values for choices it
+// cannot tell or does not show.
+function expectedValue(adapter, row) {
+  const { returns } = row;
+  if (returns === null || typeof returns !== 'object' ||
+    Array.isArray(returns)) return returns;
+  const value = { ...returns };
+  const untold = adapter.untold ?? {};
+  if ('filterIndex' in untold) value.filterIndex = null;
+  if ('choices' in value && ('choices' in untold || 'choices' in
+    adapter.ignores)) value.choices = INITIAL_CHOICES;
+  return value;
+}
+
 // Runs every row through the adapter.
 async function runTable(adapter, fixture) {
+  const pending = FURTHER_PENDING[adapter.name];
   for (const name of Object.keys({ ...adapter.ignores,
     ...adapter.unobserved })) {
-    assert.ok(COLUMNS.includes(name.split('/')[0]), `no column ${name}`);
+    assert.ok(COLUMNS.includes(name.split('/')[0]) ||
+      FURTHER_SETTINGS.includes(name), `no column or setting ${name}`);
+  }
+  for (const name of Object.keys(adapter.untold ?? {})) {
+    assert.ok(['filterIndex', 'choices'].includes(name), `nothing ${name}`);
   }
   for (const row of rows(fixture)) {
+    if (row.options && pending) continue;
     const what = `${adapter.name}: ${row.what}`;
     const owner = row.owner === 'window' ? await adapter.ownerWindow() :
       row.owner === 'zero' ? { option: Buffer.alloc(8), id: null } : null;
     const start = (options = {}) => callWithOptions(row.fn,
-      owner ? { owner: owner.option, ...options } : options, row.args);
+      { ...(owner ? { owner: owner.option } : {}), ...row.options,
+        ...options }, row.args);
     const { shown, value } = await guarded(what, adapter.show(row, start));
-    const expected = { ...UNSET, ...KIND[row.fn], ...row.shows };
+    const expected = expectedShown(adapter, row);
     if (expected.owner === 'window') expected.owner = owner.id;
     for (const column of COLUMNS) {
       if (column in adapter.unobserved) continue;
+      if (pending && FURTHER_COLUMNS.includes(column)) continue;
       const ignored = ignoredWhy(adapter, row, column) !== undefined;
       assert.deepEqual(shown[column], ignored ? UNSET[column] :
         expected[column], `${what}: ${column}${ignored ? ' (ignored)' : ''}`);
     }
-    assert.deepEqual(sorted(value), sorted(row.returns), `${what}: returns`);
+    assert.deepEqual(sorted(value), sorted(expectedValue(adapter, row)),
+      `${what}: returns`);
   }
+}
+
+// The row's choices whose labels are in `texts` (a provider that has no
+// place for choices shows them nowhere), as the choices column lists them.
+function choicesFoundIn(texts, row) {
+  return CHOICES_SHOWN.filter((choice) => (row.options?.choices ?? [])
+    .some((given) => given.id === choice.id) &&
+    texts.some((text) => text.includes(choice.label)));
 }
 
 // What a stand-in answers for the row: the chosen paths, or none for a
@@ -217,6 +359,6 @@ function answeredPaths(row) {
 }
 
 module.exports = {
-  rows, runTable, makeFixture, labelText, answeredPaths, argumentOf, COLUMNS,
-  UNSET,
+  rows, runTable, makeFixture, labelText, answeredPaths, argumentOf,
+  choicesFoundIn, COLUMNS, UNSET, FURTHER_PENDING,
 };

@@ -16,7 +16,7 @@ const {
   StandIn, withEnv, useZenityDesktop, ZenityUser,
 } = require('../cli/cli-helpers');
 const {
-  runTable, makeFixture, answeredPaths, argumentOf, COLUMNS,
+  runTable, makeFixture, answeredPaths, argumentOf, choicesFoundIn, COLUMNS,
 } = require('./table');
 
 let standIn;
@@ -32,7 +32,17 @@ after(() => {
 });
 
 const IGNORES = { acceptLabel: 'zenity\'s file selection takes no labels',
-  cancelLabel: 'zenity\'s file selection takes no labels' };
+  cancelLabel: 'zenity\'s file selection takes no labels',
+  showHidden: 'zenity has no option for it',
+  overwritePrompt: 'zenity 3.x is always asked to confirm (4 asks by itself)',
+  addToRecent: 'zenity has no option for it',
+  rememberAs: 'zenity has no option for it',
+  choices: 'zenity\'s file selection shows no choices' };
+// It selects the first filter by itself: the current one goes first.
+const CURRENT_FIRST = true;
+const UNTOLD = { filterIndex: 'zenity does not tell which filter was current' };
+const UNOBSERVED_HIDDEN = { showHidden: 'zenity has no option for it: its ' +
+  'arguments are checked against those it knows' };
 
 // A setting zenity has no option for is shown nowhere: its text, should it
 // be in an argument, else null.
@@ -70,6 +80,8 @@ function shownBy(argv, row) {
     [folder, name] = [path.dirname(start), path.basename(start)];
   }
   const attach = value('--attach');
+  assert.equal(foundIn(argv, row.options?.rememberAs), null,
+    'rememberAs is passed nowhere');
   assert.equal(argv.includes('--modal'), attach !== null,
     'modal exactly when it has an owner');
   return {
@@ -83,6 +95,7 @@ function shownBy(argv, row) {
     acceptLabel: foundIn(argv, argumentOf(row, 'acceptLabel')),
     cancelLabel: foundIn(argv, argumentOf(row, 'cancelLabel')),
     owner: attach === null ? null : Number(attach),
+    choices: choicesFoundIn(argv, row),
     overwrite: argv.includes('--confirm-overwrite'),
   };
 }
@@ -98,7 +111,9 @@ function plan(row) {
 const argumentsAdapter = {
   name: 'zenity (its arguments)',
   ignores: IGNORES,
-  unobserved: {},
+  unobserved: UNOBSERVED_HIDDEN,
+  untold: UNTOLD,
+  currentFirst: CURRENT_FIRST,
   ownerWindow: () => ({ option: 0x400007n, id: 0x400007 }),
   async show(row, start) {
     plan(row);
@@ -125,6 +140,8 @@ function realAdapter(windows, user, x) {
   return {
     name: 'zenity',
     ignores: IGNORES,
+    untold: UNTOLD,
+    currentFirst: CURRENT_FIRST,
     unobserved: Object.fromEntries(COLUMNS.filter((c) => c !== 'title')
       .map((c) => [c, 'read from its arguments on the stand-in'])),
     async ownerWindow() {
