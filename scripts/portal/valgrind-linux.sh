@@ -39,7 +39,8 @@ for file in test/linux/fake/*.test.js test/linux/gtk/*.test.js \
 done
 # The zenity and kdialog providers: their stand-in runs, and the real
 # zenity's lifecycle (the tools themselves run as they are).
-for file in test/linux/cli/stand-in.test.js test/linux/cli/lifecycle.test.js; do
+for file in test/linux/cli/stand-in.test.js test/linux/cli/extras.test.js \
+  test/linux/cli/lifecycle.test.js; do
   echo "== valgrind: $file"
   teardown=()
   if tears_down_with_calls_open "$file"; then

@@ -146,23 +146,41 @@ DialogResult ReadChoices(const PortalDbus& dbus, DBusMessageIter* value,
   return Chosen;
 }
 
-// What the results tell of the user's choice besides the paths.
+// What the results tell of the user's choice besides the paths, into a
+// copy of dialog.chosen that replaces it only once all of it was read: the
+// dialog's is written on Chosen alone.
 DialogResult ReadChosen(const PortalDbus& dbus, DBusMessageIter* results,
                         const LinuxDialog& dialog) {
-  LinuxChosen* chosen = dialog.chosen;
-  DBusMessageIter value;
-  if (FindOption(dbus, results, "current_filter", &value) &&
-      ReadCurrentFilter(dbus, &value, dialog, chosen) != Chosen) {
-    return Failed;
-  }
   const DialogExtras* extras = dialog.extras;
-  if (extras != nullptr && extras->choiceCount > 0 &&
-      chosen->choiceValues != nullptr &&
-      FindOption(dbus, results, "choices", &value) &&
-      ReadChoices(dbus, &value, *extras, chosen) != Chosen) {
-    return Failed;
+  uint32_t choiceCount =
+      extras != nullptr && dialog.chosen->choiceValues != nullptr
+          ? extras->choiceCount
+          : 0;
+  LinuxChosen read{dialog.chosen->filterIndex, nullptr};
+  if (choiceCount > 0) {
+    read.choiceValues = static_cast<uint32_t*>(
+        PKRi_Malloc(choiceCount * sizeof *read.choiceValues));
+    if (read.choiceValues == nullptr) return Failed;
+    memcpy(read.choiceValues, dialog.chosen->choiceValues,
+           choiceCount * sizeof *read.choiceValues);
   }
-  return Chosen;
+  DialogResult result = Chosen;
+  DBusMessageIter value;
+  if (FindOption(dbus, results, "current_filter", &value))
+    result = ReadCurrentFilter(dbus, &value, dialog, &read);
+  if (result == Chosen && choiceCount > 0 &&
+      FindOption(dbus, results, "choices", &value)) {
+    result = ReadChoices(dbus, &value, *extras, &read);
+  }
+  if (result == Chosen) {
+    dialog.chosen->filterIndex = read.filterIndex;
+    if (choiceCount > 0) {
+      memcpy(dialog.chosen->choiceValues, read.choiceValues,
+             choiceCount * sizeof *read.choiceValues);
+    }
+  }
+  if (read.choiceValues != nullptr) PKRi_Free(read.choiceValues);
+  return result;
 }
 
 }  // namespace
