@@ -49,9 +49,13 @@ void Changed() {
   StateChanged().notify_all();
 }
 
-HRESULT TakeFault(const std::string& operation) {
+HRESULT TakeFault(const char* operation) {
   State& state = GetState();
-  int nth = ++state.callCounts[operation];
+  auto count = state.callCounts.find(operation);
+  if (count == state.callCounts.end()) {
+    count = state.callCounts.emplace(operation, 0).first;
+  }
+  int nth = ++count->second;
   auto actions = state.callActions.find(operation);
   if (actions != state.callActions.end()) {
     auto action = actions->second.find(nth);
@@ -67,7 +71,7 @@ HRESULT TakeFault(const std::string& operation) {
   return fault == faults->second.end() ? S_OK : fault->second;
 }
 
-void Record(const std::string& object, const std::string& operation,
+void Record(const std::string& object, const char* operation,
             std::vector<std::string> args, HRESULT result) {
   if (GetState().recording) {
     GetState().journal.push_back(
