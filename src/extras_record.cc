@@ -60,13 +60,23 @@ void* ArenaTake(Napi::Env env, ExtrasArena* arena, size_t size) {
 
 const char* ArenaCopyString(Napi::Env env, ExtrasArena* arena,
                             napi_value value) {
+  // Straight into the room left, without measuring first, when the copy
+  // ends more than a character's 4 bytes short of the room: then it is the
+  // whole text. Else measured, and copied where it fits.
+  size_t copied = 0;
+  if (arena->room != 0 &&
+      napi_get_value_string_utf8(env, value, arena->free, arena->room,
+                                 &copied) == napi_ok &&
+      copied + 4 < arena->room) {
+    return static_cast<char*>(ArenaTake(env, arena, copied + 1));
+  }
   size_t length = 0;
   bool readable = !RaiseIfFailed(
       env, napi_get_value_string_utf8(env, value, nullptr, 0, &length));
   if (!readable) length = 0;
   char* text = static_cast<char*>(ArenaTake(env, arena, length + 1));
   if (text == nullptr) return nullptr;
-  size_t copied = 0;
+  copied = 0;
   if (readable) {
     RaiseIfFailed(
         env, napi_get_value_string_utf8(env, value, text, length + 1, &copied));

@@ -501,8 +501,10 @@ class Dialog final : public SimObject {
     shown_.owner = reinterpret_cast<uintptr_t>(owner);
     shown_.startFolder = StartFolder();
     controls_.Freeze();
-    shown_.controls = controls_.controls();
-    if (state.recording) state.shown.push_back(shown_);
+    if (state.recording) {
+      shown_.controls = controls_.controls();
+      state.shown.push_back(shown_);
+    }
     Answer answer = TakeAnswer(shown_.title);
     std::optional<HRESULT> closed = RunModalLoop(lock, owner, answer);
     if (closed) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <sstream>
+#include <string_view>
 
 namespace sim {
 namespace detail {
@@ -51,12 +52,14 @@ void Changed() {
 
 HRESULT TakeFault(const char* operation) {
   State& state = GetState();
-  auto count = state.callCounts.find(operation);
+  // Compared as a view: measured once, and no string made.
+  std::string_view name(operation);
+  auto count = state.callCounts.find(name);
   if (count == state.callCounts.end()) {
-    count = state.callCounts.emplace(operation, 0).first;
+    count = state.callCounts.emplace(name, 0).first;
   }
   int nth = ++count->second;
-  auto actions = state.callActions.find(operation);
+  auto actions = state.callActions.find(name);
   if (actions != state.callActions.end()) {
     auto action = actions->second.find(nth);
     if (action != actions->second.end()) {
@@ -65,7 +68,7 @@ HRESULT TakeFault(const char* operation) {
       run();
     }
   }
-  auto faults = state.faults.find(operation);
+  auto faults = state.faults.find(name);
   if (faults == state.faults.end()) return S_OK;
   auto fault = faults->second.find(nth);
   return fault == faults->second.end() ? S_OK : fault->second;
