@@ -20,6 +20,10 @@ void EachUtf16Unit(const char* text, size_t length, Emit emit) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
   size_t i = 0;
   while (i < length) {
+    if (s[i] < 0x80) {  // most texts are ASCII: one unit per byte
+      emit(static_cast<char16_t>(s[i++]));
+      continue;
+    }
     bool valid;
     uint32_t cp;
     i += PKRi_Utf8Unit(s + i, length - i, &valid, &cp);
