@@ -6,7 +6,6 @@
 
 #include "arg_errors.h"
 #include "errors.h"
-#include "options.h"
 
 namespace {
 

@@ -78,8 +78,8 @@ struct State {
   int generation = 1;  // advanced by Reset
   bool recording = true;
   std::vector<Call> journal;
-  // Keyed for look-ups by the operation's literal name, with no string made
-  // for a call that is neither counted the first time nor scripted.
+  // Looked up by the operation's name as it comes, with no string made of
+  // it but the key of an operation counted for the first time.
   std::map<std::string, int, std::less<>> callCounts;
   std::map<std::string, std::map<int, HRESULT>, std::less<>> faults;
   int allocationCounts[2] = {0, 0};
