@@ -94,7 +94,7 @@ async function main() {
       `${of(stats, 'cpu').toFixed(1)}/${of(hashes, 'cpu').toFixed(1)}`,
     'wall us call/stat/pbkdf2': `${of(calls, 'wall').toFixed(1)}/` +
       `${of(stats, 'wall').toFixed(1)}/${of(hashes, 'wall').toFixed(1)}`,
-  }, callIns / statIns, target('<= 1.5 (instructions)', (r) => r <= 1.5));
+  }, callIns / statIns, target('<= 1.0 (instructions)', (r) => r <= 1.0));
 }
 
 module.exports = main;

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "choice_options.h"
+
 namespace {
 
 // A data property, own and enumerable, whatever the key: defined rather
@@ -22,12 +24,12 @@ Napi::Value FilterIndexValue(Napi::Env env, const ExtrasRecord& record) {
   return Napi::Number::New(env, index);
 }
 
-// Each choice's id to its state: a check box's boolean, a list's value id.
-// A value out of the list's range (which no backend should give) counts as
-// one the backend could not tell: the initial one.
+// Each choice's id to its state: a check box's boolean, a list's value id,
+// all defined in one go. A value out of the list's range (which no backend
+// should give) counts as one the backend could not tell: the initial one.
 Napi::Value ChoicesValue(Napi::Env env, const ExtrasRecord& record) {
-  Napi::Object choices = Napi::Object::New(env);
   const DialogExtras& extras = record.extras;
+  napi_property_descriptor fields[kMaxChoices];
   for (uint32_t i = 0; i < extras.choiceCount; ++i) {
     const DialogChoice& choice = extras.choices[i];
     uint32_t value = record.details.choiceValues[i];
@@ -39,10 +41,12 @@ Napi::Value ChoicesValue(Napi::Env env, const ExtrasRecord& record) {
       const char* id = choice.items[value].id;
       state = Napi::String::New(env, id, strlen(id));
     }
-    napi_property_descriptor field = Field(choice.id, state);
-    if (napi_define_properties(env, choices, 1, &field) != napi_ok) {
-      return Napi::Value();
-    }
+    fields[i] = Field(choice.id, state);
+  }
+  Napi::Object choices = Napi::Object::New(env);
+  if (napi_define_properties(env, choices, extras.choiceCount, fields) !=
+      napi_ok) {
+    return Napi::Value();
   }
   return choices;
 }

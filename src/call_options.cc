@@ -7,7 +7,6 @@
 
 #include "abort_signal.h"
 #include "arg_errors.h"
-#include "binding_heap.h"
 #include "choice_options.h"
 #include "errors.h"
 
@@ -75,8 +74,8 @@ bool ReadBoolean(Napi::Object options, const char* name, bool fallback) {
   return value.As<Napi::Boolean>().Value();
 }
 
-// An owned copy of the name, or null when there is none.
-const char* ReadRememberAs(Napi::Object options) {
+// A copy of the name in the arena, or null when there is none.
+const char* ReadRememberAs(Napi::Object options, ExtrasArena* arena) {
   Napi::Env env = options.Env();
   Napi::Value value = options.Get("rememberAs");
   if (env.IsExceptionPending() || value.IsUndefined()) return nullptr;
@@ -84,10 +83,9 @@ const char* ReadRememberAs(Napi::Object options) {
     RaiseInvalidType(env, "rememberAs", "of type string", value);
     return nullptr;
   }
-  const char* name = CopyString(env, value);
+  const char* name = ArenaCopyString(env, arena, value);
   // Empty as the backend sees it: also a name that starts with U+0000.
   if (name != nullptr && name[0] == '\0') {
-    BindingFree(name);
     RaiseInvalidValue(env, "rememberAs", "a non-empty string",
                       InspectString(value.As<Napi::String>().Utf8Value()));
     return nullptr;
@@ -136,11 +134,12 @@ bool ReadFields(Napi::Object options, const OptionsTarget& target,
   if (!overwritePrompt && target.save) flags |= PKR_NO_OVERWRITE_PROMPT;
   if (!ReadBoolean(options, "addToRecent", true)) flags |= PKR_NO_ADD_TO_RECENT;
   if (env.IsExceptionPending()) return false;
-  parts->extras.rememberAs = ReadRememberAs(options);
+  parts->extras.rememberAs = ReadRememberAs(options, &parts->arena);
   if (env.IsExceptionPending()) return false;
   parts->extras.filterIndex = ReadFilterIndex(options, target);
   if (env.IsExceptionPending()) return false;
-  parts->choicesGiven = ReadChoices(options, &parts->extras, &parts->details);
+  parts->choicesGiven =
+      ReadChoices(options, &parts->arena, &parts->extras, &parts->details);
   if (env.IsExceptionPending()) return false;
   bool details = ReadBoolean(options, "details", false);
   parts->objectForm = details || parts->choicesGiven;

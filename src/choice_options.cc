@@ -5,21 +5,17 @@
 #include <string>
 
 #include "arg_errors.h"
-#include "binding_heap.h"
 #include "errors.h"
-#include "options.h"
 
 namespace {
 
-// A new array of `count` empty entries in the binding's heap, or null with
-// "Out of memory." raised.
+// A new array of `count` empty entries in the arena, or null with "Out of
+// memory." raised.
 template <class Entry>
-Entry* NewArray(Napi::Env env, uint32_t count) {
-  void* block = BindingAlloc(static_cast<size_t>(count) * sizeof(Entry));
-  if (block == nullptr) {
-    RaiseOutOfMemory(env);
-    return nullptr;
-  }
+Entry* NewArray(Napi::Env env, ExtrasArena* arena, uint32_t count) {
+  void* block =
+      ArenaTake(env, arena, static_cast<size_t>(count) * sizeof(Entry));
+  if (block == nullptr) return nullptr;
   Entry* entries = static_cast<Entry*>(block);
   for (uint32_t i = 0; i < count; ++i) entries[i] = Entry{};
   return entries;
@@ -43,15 +39,18 @@ struct EntryPath {
   }
 };
 
-// The names of the fields, made once per call: a name given as text would
-// become a new string of the runtime at every read.
-struct FieldNames {
-  explicit FieldNames(Napi::Env env)
+// What reading the choices takes along: the names of the fields, made once
+// per call (a name given as text would become a new string of the runtime
+// at every read), and the arena the copies go to.
+struct ChoiceReader {
+  ChoiceReader(Napi::Env env, ExtrasArena* arena)
       : id(Napi::String::New(env, "id")),
         label(Napi::String::New(env, "label")),
         values(Napi::String::New(env, "values")),
-        value(Napi::String::New(env, "value")) {}
+        value(Napi::String::New(env, "value")),
+        arena(arena) {}
   Napi::String id, label, values, value;
+  ExtrasArena* arena;
 };
 
 // A choice and a list's value are plain objects, as Node's validateObject
@@ -60,11 +59,11 @@ bool IsEntry(Napi::Value value) {
   return value.Type() == napi_object && !value.IsArray();
 }
 
-// An owned copy of the string field `name` of an entry; null when it is
-// missing or not a string (raised), or could not be copied.
+// A copy in the arena of the string field `name` of an entry; null when it
+// is missing or not a string (raised), or could not be copied.
 const char* ReadTextField(Napi::Object entry, const EntryPath& at,
                           Napi::String name, const char* field,
-                          Napi::Value* outGiven) {
+                          ExtrasArena* arena, Napi::Value* outGiven) {
   Napi::Env env = entry.Env();
   Napi::Value value = entry.Get(name);
   if (env.IsExceptionPending()) return nullptr;
@@ -73,17 +72,18 @@ const char* ReadTextField(Napi::Object entry, const EntryPath& at,
     return nullptr;
   }
   *outGiven = value;
-  const char* text = CopyString(env, value);
+  const char* text = ArenaCopyString(env, arena, value);
   return env.IsExceptionPending() ? nullptr : text;
 }
 
-// The id of entries[index], owned by the array: a text that is not empty
-// and that no entry before it has, as the backend sees them (cut at U+0000).
+// The id of entries[index]: a text that is not empty and that no entry
+// before it has, as the backend sees them (cut at U+0000).
 template <class Entry>
-bool ReadId(Napi::Object object, const EntryPath& at, const FieldNames& names,
-            Entry* entries, uint32_t index) {
+bool ReadId(Napi::Object object, const EntryPath& at,
+            const ChoiceReader& reader, Entry* entries, uint32_t index) {
   Napi::Value given;
-  const char* id = ReadTextField(object, at, names.id, "id", &given);
+  const char* id =
+      ReadTextField(object, at, reader.id, "id", reader.arena, &given);
   if (id == nullptr) return false;
   entries[index].id = id;
   const char* problem = id[0] == '\0' ? "a non-empty string" : nullptr;
@@ -100,16 +100,17 @@ bool ReadId(Napi::Object object, const EntryPath& at, const FieldNames& names,
 
 template <class Entry>
 bool ReadLabel(Napi::Object object, const EntryPath& at,
-               const FieldNames& names, Entry* entry) {
+               const ChoiceReader& reader, Entry* entry) {
   Napi::Value given;
-  entry->label = ReadTextField(object, at, names.label, "label", &given);
+  entry->label =
+      ReadTextField(object, at, reader.label, "label", reader.arena, &given);
   return entry->label != nullptr;
 }
 
 // A list's values: 1 to kMaxChoiceValues entries, each with its id and
 // label, the ids unique within the list.
 bool ReadValues(Napi::Value values, uint32_t choiceIndex,
-                const FieldNames& names, DialogChoice* choice) {
+                const ChoiceReader& reader, DialogChoice* choice) {
   Napi::Env env = values.Env();
   EntryPath list{choiceIndex};
   if (!values.IsArray()) {
@@ -125,7 +126,8 @@ bool ReadValues(Napi::Value values, uint32_t choiceIndex,
                     std::to_string(length));
     return false;
   }
-  DialogChoiceItem* items = NewArray<DialogChoiceItem>(env, length);
+  DialogChoiceItem* items =
+      NewArray<DialogChoiceItem>(env, reader.arena, length);
   if (items == nullptr) return false;
   choice->items = items;
   choice->itemCount = length;
@@ -138,8 +140,8 @@ bool ReadValues(Napi::Value values, uint32_t choiceIndex,
       return false;
     }
     Napi::Object entry = element.As<Napi::Object>();
-    if (!ReadId(entry, at, names, items, j) ||
-        !ReadLabel(entry, at, names, &items[j])) {
+    if (!ReadId(entry, at, reader, items, j) ||
+        !ReadLabel(entry, at, reader, &items[j])) {
       return false;
     }
   }
@@ -148,14 +150,14 @@ bool ReadValues(Napi::Value values, uint32_t choiceIndex,
 
 // The index of the list's value whose id is `value`'s text, or
 // kMaxChoiceValues when there is none (or the text could not be copied).
-uint32_t FindValue(Napi::Value value, const DialogChoice& choice) {
-  const char* id = CopyString(value.Env(), value);
+uint32_t FindValue(Napi::Value value, const ChoiceReader& reader,
+                   const DialogChoice& choice) {
+  const char* id = ArenaCopyString(value.Env(), reader.arena, value);
   if (id == nullptr) return kMaxChoiceValues;
   uint32_t found = kMaxChoiceValues;
   for (uint32_t j = 0; j < choice.itemCount && found == kMaxChoiceValues; ++j) {
     if (strcmp(choice.items[j].id, id) == 0) found = j;
   }
-  BindingFree(id);
   return found;
 }
 
@@ -163,9 +165,9 @@ uint32_t FindValue(Napi::Value value, const DialogChoice& choice) {
 // box's boolean (default false), a list's value by its id (default the
 // first).
 bool ReadInitial(Napi::Object entry, const EntryPath& at,
-                 const FieldNames& names, DialogChoice* choice) {
+                 const ChoiceReader& reader, DialogChoice* choice) {
   Napi::Env env = entry.Env();
-  Napi::Value value = entry.Get(names.value);
+  Napi::Value value = entry.Get(reader.value);
   if (env.IsExceptionPending()) return false;
   choice->initial = 0;
   if (value.IsUndefined()) return true;
@@ -181,7 +183,7 @@ bool ReadInitial(Napi::Object entry, const EntryPath& at,
     RaiseInvalidType(env, at.Of("value"), "of type string", value);
     return false;
   }
-  uint32_t index = FindValue(value, *choice);
+  uint32_t index = FindValue(value, reader, *choice);
   if (env.IsExceptionPending()) return false;
   if (index == kMaxChoiceValues) {
     RaiseInvalidValue(env, at.Of("value"), "the id of one of its values",
@@ -194,7 +196,7 @@ bool ReadInitial(Napi::Object entry, const EntryPath& at,
 
 // choices[index]: its id (unique among the choices), its label, its values
 // when it is a list, and its initial value.
-bool ReadChoice(Napi::Value element, const FieldNames& names,
+bool ReadChoice(Napi::Value element, const ChoiceReader& reader,
                 DialogChoice* choices, uint32_t index) {
   Napi::Env env = element.Env();
   EntryPath at{index};
@@ -204,21 +206,21 @@ bool ReadChoice(Napi::Value element, const FieldNames& names,
   }
   Napi::Object entry = element.As<Napi::Object>();
   DialogChoice* choice = &choices[index];
-  if (!ReadId(entry, at, names, choices, index) ||
-      !ReadLabel(entry, at, names, choice)) {
+  if (!ReadId(entry, at, reader, choices, index) ||
+      !ReadLabel(entry, at, reader, choice)) {
     return false;
   }
-  Napi::Value values = entry.Get(names.values);
+  Napi::Value values = entry.Get(reader.values);
   if (env.IsExceptionPending()) return false;
-  if (!values.IsUndefined() && !ReadValues(values, index, names, choice)) {
+  if (!values.IsUndefined() && !ReadValues(values, index, reader, choice)) {
     return false;
   }
-  return ReadInitial(entry, at, names, choice);
+  return ReadInitial(entry, at, reader, choice);
 }
 
 }  // namespace
 
-bool ReadChoices(Napi::Object options, DialogExtras* extras,
+bool ReadChoices(Napi::Object options, ExtrasArena* arena, DialogExtras* extras,
                  DialogDetails* details) {
   Napi::Env env = options.Env();
   Napi::Value value = options.Get("choices");
@@ -236,18 +238,18 @@ bool ReadChoices(Napi::Object options, DialogExtras* extras,
     return true;
   }
   if (length == 0) return true;
-  DialogChoice* choices = NewArray<DialogChoice>(env, length);
+  DialogChoice* choices = NewArray<DialogChoice>(env, arena, length);
   if (choices == nullptr) return true;
   extras->choices = choices;
   extras->choiceCount = length;
-  uint32_t* values = NewArray<uint32_t>(env, length);
+  uint32_t* values = NewArray<uint32_t>(env, arena, length);
   if (values == nullptr) return true;
   details->choiceValues = values;
-  FieldNames names(env);
+  ChoiceReader reader(env, arena);
   if (env.IsExceptionPending()) return true;
   for (uint32_t i = 0; i < length; ++i) {
     Napi::Value element = array.Get(i);
-    if (env.IsExceptionPending() || !ReadChoice(element, names, choices, i)) {
+    if (env.IsExceptionPending() || !ReadChoice(element, reader, choices, i)) {
       return true;
     }
     values[i] = choices[i].initial;

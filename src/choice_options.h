@@ -5,6 +5,7 @@
 
 #include <napi.h>
 
+#include "extras_record.h"
 #include "pkr.h"
 
 // At most this many choices per dialog, and values per list: the Shell's
@@ -13,14 +14,14 @@
 inline constexpr uint32_t kMaxChoices = 16;
 inline constexpr uint32_t kMaxChoiceValues = 64;
 
-// Reads `options.choices` into `extras` (choices, choiceCount: owned copies
-// of every id and label) and `details` (choiceValues: each choice's initial
-// value, owned). True when the field is given. Each entry is read and
-// checked in turn (id, label, values with each value's id and label, value)
-// and reading stops at the first wrong one, with Node's error for it
-// naming its path (`options.choices[2].values[0].id`). What was copied
-// before an error stays in `extras` and `details`, for their owner to free.
-bool ReadChoices(Napi::Object options, DialogExtras* extras,
+// Reads `options.choices` into `extras` (choices, choiceCount: copies of
+// every id and label) and `details` (choiceValues: each choice's initial
+// value), all of them in `arena`. True when the field is given. Each entry
+// is read and checked in turn (id, label, values with each value's id and
+// label, value) and reading stops at the first wrong one, with Node's error
+// for it naming its path (`options.choices[2].values[0].id`). What was
+// copied before an error stays in the arena, for its owner to free.
+bool ReadChoices(Napi::Object options, ExtrasArena* arena, DialogExtras* extras,
                  DialogDetails* details);
 
 #endif  // TESSALY_CHOICE_OPTIONS_H_

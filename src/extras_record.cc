@@ -3,17 +3,32 @@
 #include <new>
 
 #include "binding_heap.h"
+#include "errors.h"
+
+struct ExtrasArena::Block {
+  Block* previous;
+  // The block's bytes follow, aligned as the header is.
+};
 
 namespace {
 
-void ReleaseChoice(const DialogChoice& choice) {
-  BindingFree(choice.id);
-  BindingFree(choice.label);
-  for (uint32_t j = 0; j < choice.itemCount && choice.items != nullptr; ++j) {
-    BindingFree(choice.items[j].id);
-    BindingFree(choice.items[j].label);
+// Room for the settings of a call with a few dozen short texts; a larger
+// call chains further blocks.
+constexpr size_t kBlockBytes = 2048;
+constexpr size_t kAlignment = alignof(ExtrasArena::Block);
+static_assert(kAlignment >= alignof(DialogChoice) &&
+                  kAlignment >= alignof(DialogChoiceItem) &&
+                  kAlignment >= alignof(uint32_t),
+              "the arena's alignment suits every entry carved from it");
+
+void ReleaseArena(ExtrasArena* arena) {
+  ExtrasArena::Block* block = arena->newest;
+  while (block != nullptr) {
+    ExtrasArena::Block* previous = block->previous;
+    BindingFree(block);
+    block = previous;
   }
-  BindingFree(choice.items);
+  *arena = ExtrasArena{};
 }
 
 void ReleaseExtras(ExtrasRecord* record) {
@@ -23,6 +38,54 @@ void ReleaseExtras(ExtrasRecord* record) {
 
 }  // namespace
 
+void* ArenaTake(Napi::Env env, ExtrasArena* arena, size_t size) {
+  size = (size + kAlignment - 1) / kAlignment * kAlignment;
+  if (size > arena->room) {
+    size_t bytes = size > kBlockBytes ? size : kBlockBytes;
+    void* made = BindingAlloc(sizeof(ExtrasArena::Block) + bytes);
+    if (made == nullptr) {
+      RaiseOutOfMemory(env);
+      return nullptr;
+    }
+    ExtrasArena::Block* block = new (made) ExtrasArena::Block{arena->newest};
+    arena->newest = block;
+    arena->free = reinterpret_cast<char*>(block + 1);
+    arena->room = bytes;
+  }
+  void* taken = arena->free;
+  arena->free += size;
+  arena->room -= size;
+  return taken;
+}
+
+const char* ArenaCopyString(Napi::Env env, ExtrasArena* arena,
+                            napi_value value) {
+  // Straight into the room left, without measuring first, when the copy
+  // ends more than a character's 4 bytes short of the room: then it is the
+  // whole text. Else measured, and copied where it fits.
+  size_t copied = 0;
+  if (arena->room != 0 &&
+      napi_get_value_string_utf8(env, value, arena->free, arena->room,
+                                 &copied) == napi_ok &&
+      copied + 4 < arena->room) {
+    return static_cast<char*>(ArenaTake(env, arena, copied + 1));
+  }
+  size_t length = 0;
+  bool readable = !RaiseIfFailed(
+      env, napi_get_value_string_utf8(env, value, nullptr, 0, &length));
+  if (!readable) length = 0;
+  char* text = static_cast<char*>(ArenaTake(env, arena, length + 1));
+  if (text == nullptr) return nullptr;
+  copied = 0;
+  if (readable) {
+    RaiseIfFailed(
+        env, napi_get_value_string_utf8(env, value, text, length + 1, &copied));
+  }
+  // A string holding U+0000 is thus cut there for every reader of the text.
+  text[copied] = '\0';
+  return text;
+}
+
 ExtrasRecord EmptyExtras() {
   ExtrasRecord parts{};
   parts.extras.filterIndex = PKR_NO_FILTER_INDEX;
@@ -31,14 +94,7 @@ ExtrasRecord EmptyExtras() {
 }
 
 void ReleaseExtrasParts(ExtrasRecord* parts) {
-  BindingFree(parts->extras.rememberAs);
-  const DialogChoice* choices = parts->extras.choices;
-  for (uint32_t i = 0; i < parts->extras.choiceCount && choices != nullptr;
-       ++i) {
-    ReleaseChoice(choices[i]);
-  }
-  BindingFree(choices);
-  BindingFree(parts->details.choiceValues);
+  ReleaseArena(&parts->arena);
   *parts = EmptyExtras();
 }
 

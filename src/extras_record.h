@@ -5,19 +5,41 @@
 #ifndef TESSALY_EXTRAS_RECORD_H_
 #define TESSALY_EXTRAS_RECORD_H_
 
+#include <napi.h>
+#include <stddef.h>
 #include <stdint.h>
 
 #include "options.h"
 #include "pkr.h"
 
+// The blocks of the binding's heap that a record's texts and arrays are
+// carved from, all freed with the record: the settings of a usual call fit
+// in one block, instead of a block for each text and array.
+struct ExtrasArena {
+  struct Block;
+  Block* newest;  // each block links to the one made before it
+  char* free;     // the newest block's room left
+  size_t room;
+};
+
+// `size` bytes of the arena, aligned for any of the record's entries; null
+// with "Out of memory." raised when a block could not be allocated.
+void* ArenaTake(Napi::Env env, ExtrasArena* arena, size_t size);
+
+// A NUL-terminated UTF-8 copy of a string value in the arena, as CopyString
+// makes it: cut at U+0000, the empty text (raised) for a value that cannot
+// be read as a string, null (raised) when the arena cannot grow.
+const char* ArenaCopyString(Napi::Env env, ExtrasArena* arena,
+                            napi_value value);
+
 struct ExtrasRecord {
-  // rememberAs and every text and array of the choices are blocks of the
-  // binding's heap, owned by the record.
+  // rememberAs and every text and array of the choices are in the arena.
   DialogExtras extras;
-  // filterIndex starts as PKR_NO_FILTER_INDEX; choiceValues (an owned
-  // block of extras.choiceCount entries, null when there are none) starts
-  // as each choice's initial value.
+  // filterIndex starts as PKR_NO_FILTER_INDEX; choiceValues (an array of
+  // the arena, of extras.choiceCount entries, null when there are none)
+  // starts as each choice's initial value.
   DialogDetails details;
+  ExtrasArena arena;
   // The call's filters; 0 for the folder functions, which have none.
   uint32_t filterCount;
   // Whether an accepted call fulfils with an object: `details: true`, or

@@ -8,6 +8,12 @@ namespace sim::detail {
 
 namespace {
 
+// A label as the record of what the dialog showed keeps it; nothing reads
+// it while no record is kept.
+std::string LabelText(LPCWSTR label) {
+  return GetState().recording ? ToUtf8(label) : std::string();
+}
+
 bool HasItem(const ShownControl& combo, DWORD item) {
   for (const ControlItem& entry : combo.items) {
     if (entry.id == item) return true;
@@ -44,7 +50,7 @@ HRESULT CustomControls::AddCheckButton(DWORD id, LPCWSTR label, BOOL checked) {
   ShownControl control;
   control.kind = ShownControl::Kind::Check;
   control.id = id;
-  control.label = ToUtf8(label);
+  control.label = LabelText(label);
   control.checked = checked != FALSE;
   return Add(std::move(control));
 }
@@ -62,7 +68,7 @@ HRESULT CustomControls::StartVisualGroup(DWORD id, LPCWSTR label) {
   ShownControl control;
   control.kind = ShownControl::Kind::Group;
   control.id = id;
-  control.label = ToUtf8(label);
+  control.label = LabelText(label);
   HRESULT hr = Add(std::move(control));
   if (SUCCEEDED(hr)) {
     groupOpen_ = true;
@@ -83,7 +89,7 @@ HRESULT CustomControls::AddControlItem(DWORD id, DWORD item, LPCWSTR label) {
   if (combo == nullptr) return E_FAIL;
   if (combo->kind != ShownControl::Kind::Combo) return E_NOINTERFACE;
   if (HasItem(*combo, item)) return E_INVALIDARG;
-  combo->items.push_back(ControlItem{item, ToUtf8(label)});
+  combo->items.push_back(ControlItem{item, LabelText(label)});
   return S_OK;
 }
 

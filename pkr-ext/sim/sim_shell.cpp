@@ -16,6 +16,10 @@ namespace {
 
 const HRESULT kUserCancelled = HRESULT_FROM_WIN32(ERROR_CANCELLED);
 
+// A journal entry's arguments, made only while the journal is kept.
+using Args = std::vector<std::string>;
+Args NoArgs() { return {}; }
+
 // The folder that holds a chosen item: its path up to the last separator,
 // a drive's root keeping its backslash.
 std::string FolderOf(const std::string& path) {
@@ -65,7 +69,9 @@ HRESULT QueryOne(Object* object, REFIID riid, REFIID offered,
       hr = E_NOINTERFACE;
     }
   }
-  Record(object->name(), "QueryInterface", {GuidName(riid)}, hr);
+  RecordFormatted(
+      object->name(), "QueryInterface", [&] { return Args{GuidName(riid)}; },
+      hr);
   return hr;
 }
 
@@ -100,7 +106,9 @@ class Item final : public IShellItem, public SimObject {
         if (*ppszName == nullptr) hr = E_OUTOFMEMORY;
       }
     }
-    Record(name(), "GetDisplayName", {SigdnName(sigdnName)}, hr);
+    RecordFormatted(
+        name(), "GetDisplayName", [&] { return Args{SigdnName(sigdnName)}; },
+        hr);
     return hr;
   }
 
@@ -140,7 +148,8 @@ class ItemArray final : public IShellItemArray, public SimObject {
         *ppsi = new Item(paths_[dwIndex]);
       }
     }
-    Record(name(), "GetItemAt", {std::to_string(dwIndex)}, hr);
+    RecordFormatted(
+        name(), "GetItemAt", [&] { return Args{std::to_string(dwIndex)}; }, hr);
     return hr;
   }
 
@@ -293,19 +302,20 @@ class Dialog final : public SimObject {
         *ppvObject = facet;
       }
     }
-    Record(name(), "QueryInterface", {GuidName(riid)}, hr);
+    RecordFormatted(
+        name(), "QueryInterface", [&] { return Args{GuidName(riid)}; }, hr);
     return hr;
   }
 
   // A setting: journalled, and applied unless a fault is scripted for it.
-  template <class Apply>
-  HRESULT Set(const char* operation, std::vector<std::string> args,
-              Apply apply) {
+  // `format` makes the journal's arguments, only when it is kept.
+  template <class Format, class Apply>
+  HRESULT Set(const char* operation, Format format, Apply apply) {
     auto lock = LockState();
     CheckUse(operation);
     HRESULT hr = TakeFault(operation);
     if (SUCCEEDED(hr)) hr = apply();
-    Record(name(), operation, std::move(args), hr);
+    RecordFormatted(name(), operation, format, hr);
     return hr;
   }
 
@@ -317,27 +327,31 @@ class Dialog final : public SimObject {
           FileType{ToUtf8(types[i].pszName), ToUtf8(types[i].pszSpec)});
       args.push_back(copied.back().name + "=" + copied.back().pattern);
     }
-    return Set("SetFileTypes", args, [&] {
-      if (!shown_.fileTypes.empty()) return E_UNEXPECTED;  // only once
-      shown_.fileTypes = copied;
-      return S_OK;
-    });
+    return Set(
+        "SetFileTypes", [&] { return args; },
+        [&] {
+          if (!shown_.fileTypes.empty()) return E_UNEXPECTED;  // only once
+          shown_.fileTypes = copied;
+          return S_OK;
+        });
   }
   HRESULT SetFileTypeIndex(UINT index) {
-    return Set("SetFileTypeIndex", {std::to_string(index)}, [&] {
-      shown_.fileTypeIndex = index;
-      // As in Wine's Shell, an index beyond the file types is taken and
-      // ignored.
-      if (shown_.fileTypes.empty() || index <= shown_.fileTypes.size()) {
-        typeIndex_ = index;
-      }
-      return S_OK;
-    });
+    return Set(
+        "SetFileTypeIndex", [&] { return Args{std::to_string(index)}; },
+        [&] {
+          shown_.fileTypeIndex = index;
+          // As in Wine's Shell, an index beyond the file types is taken and
+          // ignored.
+          if (shown_.fileTypes.empty() || index <= shown_.fileTypes.size()) {
+            typeIndex_ = index;
+          }
+          return S_OK;
+        });
   }
   // The current file type, 1-based: the one set, or the one the user left;
   // the first while none was set, 0 for a dialog without file types.
   HRESULT GetFileTypeIndex(UINT* index) {
-    return Set("GetFileTypeIndex", {}, [&] {
+    return Set("GetFileTypeIndex", NoArgs, [&] {
       if (index == nullptr) return E_POINTER;
       *index = typeIndex_ != 0 ? typeIndex_ : shown_.fileTypes.empty() ? 0 : 1;
       return S_OK;
@@ -345,56 +359,77 @@ class Dialog final : public SimObject {
   }
   HRESULT SetClientGuid(REFGUID guid) {
     std::string text = GuidText(guid);
-    return Set("SetClientGuid", {text}, [&] {
-      shown_.clientGuid = text;
-      return S_OK;
-    });
+    return Set(
+        "SetClientGuid", [&] { return Args{text}; },
+        [&] {
+          shown_.clientGuid = text;
+          return S_OK;
+        });
   }
 
   // IFileDialogCustomize.
   HRESULT AddCheckButton(DWORD id, LPCWSTR label, BOOL checked) {
-    return Set("AddCheckButton",
-               {std::to_string(id), Quote(label), checked ? "TRUE" : "FALSE"},
-               [&] { return controls_.AddCheckButton(id, label, checked); });
+    return Set(
+        "AddCheckButton",
+        [&] {
+          return Args{std::to_string(id), Quote(label),
+                      checked ? "TRUE" : "FALSE"};
+        },
+        [&] { return controls_.AddCheckButton(id, label, checked); });
   }
   HRESULT AddComboBox(DWORD id) {
-    return Set("AddComboBox", {std::to_string(id)},
-               [&] { return controls_.AddComboBox(id); });
+    return Set(
+        "AddComboBox", [&] { return Args{std::to_string(id)}; },
+        [&] { return controls_.AddComboBox(id); });
   }
   HRESULT StartVisualGroup(DWORD id, LPCWSTR label) {
-    return Set("StartVisualGroup", {std::to_string(id), Quote(label)},
-               [&] { return controls_.StartVisualGroup(id, label); });
+    return Set(
+        "StartVisualGroup",
+        [&] {
+          return Args{std::to_string(id), Quote(label)};
+        },
+        [&] { return controls_.StartVisualGroup(id, label); });
   }
   HRESULT EndVisualGroup() {
-    return Set("EndVisualGroup", {},
+    return Set("EndVisualGroup", NoArgs,
                [&] { return controls_.EndVisualGroup(); });
   }
   HRESULT AddControlItem(DWORD id, DWORD item, LPCWSTR label) {
-    return Set("AddControlItem",
-               {std::to_string(id), std::to_string(item), Quote(label)},
-               [&] { return controls_.AddControlItem(id, item, label); });
+    return Set(
+        "AddControlItem",
+        [&] {
+          return Args{std::to_string(id), std::to_string(item), Quote(label)};
+        },
+        [&] { return controls_.AddControlItem(id, item, label); });
   }
   HRESULT SetSelectedControlItem(DWORD id, DWORD item) {
-    return Set("SetSelectedControlItem",
-               {std::to_string(id), std::to_string(item)},
-               [&] { return controls_.SetSelectedControlItem(id, item); });
+    return Set(
+        "SetSelectedControlItem",
+        [&] {
+          return Args{std::to_string(id), std::to_string(item)};
+        },
+        [&] { return controls_.SetSelectedControlItem(id, item); });
   }
   HRESULT GetCheckButtonState(DWORD id, BOOL* checked) {
-    return Set("GetCheckButtonState", {std::to_string(id)},
-               [&] { return controls_.GetCheckButtonState(id, checked); });
+    return Set(
+        "GetCheckButtonState", [&] { return Args{std::to_string(id)}; },
+        [&] { return controls_.GetCheckButtonState(id, checked); });
   }
   HRESULT GetSelectedControlItem(DWORD id, DWORD* item) {
-    return Set("GetSelectedControlItem", {std::to_string(id)},
-               [&] { return controls_.GetSelectedControlItem(id, item); });
+    return Set(
+        "GetSelectedControlItem", [&] { return Args{std::to_string(id)}; },
+        [&] { return controls_.GetSelectedControlItem(id, item); });
   }
   HRESULT SetOptions(FILEOPENDIALOGOPTIONS options) {
-    return Set("SetOptions", {Hex(options)}, [&] {
-      shown_.options = options;
-      return S_OK;
-    });
+    return Set(
+        "SetOptions", [&] { return Args{Hex(options)}; },
+        [&] {
+          shown_.options = options;
+          return S_OK;
+        });
   }
   HRESULT GetOptions(FILEOPENDIALOGOPTIONS* options) {
-    return Set("GetOptions", {}, [&] {
+    return Set("GetOptions", NoArgs, [&] {
       *options = shown_.options;
       return S_OK;
     });
@@ -402,24 +437,28 @@ class Dialog final : public SimObject {
   HRESULT SetDefaultFolder(IShellItem* folder) {
     Item* item = dynamic_cast<Item*>(folder);
     std::string path = item != nullptr ? item->path() : "not-an-item";
-    return Set("SetDefaultFolder", {path}, [&] {
-      if (item == nullptr) return E_INVALIDARG;
-      // The dialog keeps its own reference for as long as it lives.
-      item->AddRefObject();
-      if (defaultFolder_ != nullptr) defaultFolder_->Release();
-      defaultFolder_ = item;
-      shown_.defaultFolder = path;
-      return S_OK;
-    });
+    return Set(
+        "SetDefaultFolder", [&] { return Args{path}; },
+        [&] {
+          if (item == nullptr) return E_INVALIDARG;
+          // The dialog keeps its own reference for as long as it lives.
+          item->AddRefObject();
+          if (defaultFolder_ != nullptr) defaultFolder_->Release();
+          defaultFolder_ = item;
+          shown_.defaultFolder = path;
+          return S_OK;
+        });
   }
   HRESULT SetText(const char* operation, LPCWSTR text, std::string* field,
                   bool* present = nullptr) {
-    return Set(operation, {Quote(text)}, [&] {
-      if (text == nullptr) return E_INVALIDARG;
-      *field = ToUtf8(text);
-      if (present != nullptr) *present = true;
-      return S_OK;
-    });
+    return Set(
+        operation, [&] { return Args{Quote(text)}; },
+        [&] {
+          if (text == nullptr) return E_INVALIDARG;
+          *field = ToUtf8(text);
+          if (present != nullptr) *present = true;
+          return S_OK;
+        });
   }
   HRESULT SetFileName(LPCWSTR text) {
     return SetText("SetFileName", text, &shown_.fileName, &shown_.hasFileName);
@@ -442,11 +481,13 @@ class Dialog final : public SimObject {
     auto lock = LockState();
     CheckUse("Show");
     State& state = GetState();
-    std::string ownerText =
-        owner ? Hex(reinterpret_cast<uintptr_t>(owner)) : std::string("none");
+    auto ownerText = [&] {
+      return Args{owner ? Hex(reinterpret_cast<uintptr_t>(owner))
+                        : std::string("none")};
+    };
     HRESULT hr = TakeFault("Show");
     if (FAILED(hr)) {
-      Record(name(), "Show", {ownerText}, hr);
+      RecordFormatted(name(), "Show", ownerText, hr);
       return hr;
     }
     results_.clear();
@@ -454,14 +495,16 @@ class Dialog final : public SimObject {
     if (owner != nullptr && !IsLiveWindow(owner)) {
       // Wine's Shell shows nothing for an owner that is no window and
       // succeeds at once, with no result.
-      Record(name(), "Show", {ownerText}, S_OK);
+      RecordFormatted(name(), "Show", ownerText, S_OK);
       return S_OK;
     }
     shown_.owner = reinterpret_cast<uintptr_t>(owner);
     shown_.startFolder = StartFolder();
     controls_.Freeze();
-    shown_.controls = controls_.controls();
-    if (state.recording) state.shown.push_back(shown_);
+    if (state.recording) {
+      shown_.controls = controls_.controls();
+      state.shown.push_back(shown_);
+    }
     Answer answer = TakeAnswer(shown_.title);
     std::optional<HRESULT> closed = RunModalLoop(lock, owner, answer);
     if (closed) {
@@ -469,13 +512,13 @@ class Dialog final : public SimObject {
     } else {
       hr = TakeAnswerResult(answer);
     }
-    Record(name(), "Show", {ownerText}, hr);
+    RecordFormatted(name(), "Show", ownerText, hr);
     return hr;
   }
 
   // IOleWindow: the dialog's window while it is shown, once it has one.
   HRESULT GetWindow(HWND* window) {
-    return Set("GetWindow", {}, [&] {
+    return Set("GetWindow", NoArgs, [&] {
       if (window == nullptr) return E_POINTER;
       *window = nullptr;
       if (loop_ != nullptr && ++loop_->windowAnswers > loop_->noWindowFor) {
@@ -489,24 +532,27 @@ class Dialog final : public SimObject {
   // already; outside Show, and while its prompt is up, it does nothing, as
   // in Wine's Shell.
   HRESULT Close(HRESULT result) {
-    return Set("Close", {DescribeResult(result)}, [&] {
-      if (loop_ != nullptr && !loop_->closedWith && loop_->prompt == nullptr &&
-          !(loop_->held != nullptr && loop_->held->released)) {
-        loop_->closedWith = result;
-      }
-      return S_OK;
-    });
+    return Set(
+        "Close", [&] { return Args{DescribeResult(result)}; },
+        [&] {
+          if (loop_ != nullptr && !loop_->closedWith &&
+              loop_->prompt == nullptr &&
+              !(loop_->held != nullptr && loop_->held->released)) {
+            loop_->closedWith = result;
+          }
+          return S_OK;
+        });
   }
 
   HRESULT GetResult(IShellItem** item) {
-    return Set("GetResult", {}, [&] {
+    return Set("GetResult", NoArgs, [&] {
       if (results_.empty()) return E_UNEXPECTED;
       *item = new Item(results_.front());
       return S_OK;
     });
   }
   HRESULT GetResults(IShellItemArray** items) {
-    return Set("GetResults", {}, [&] {
+    return Set("GetResults", NoArgs, [&] {
       // An accepted choice of nothing gives an empty array.
       if (!hasResults_) return E_UNEXPECTED;
       *items = new ItemArray(results_);
@@ -811,8 +857,9 @@ HRESULT WindowFacet::GetWindow(HWND* phwnd) {
   return dialog_->GetWindow(phwnd);
 }
 HRESULT WindowFacet::ContextSensitiveHelp(BOOL fEnterMode) {
-  return dialog_->Set("ContextSensitiveHelp", {fEnterMode ? "TRUE" : "FALSE"},
-                      [] { return S_OK; });
+  return dialog_->Set(
+      "ContextSensitiveHelp",
+      [&] { return Args{fEnterMode ? "TRUE" : "FALSE"}; }, [] { return S_OK; });
 }
 HRESULT OpenFacet::GetResults(IShellItemArray** ppenum) {
   return dialog_->GetResults(ppenum);

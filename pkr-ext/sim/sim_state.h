@@ -78,8 +78,10 @@ struct State {
   int generation = 1;  // advanced by Reset
   bool recording = true;
   std::vector<Call> journal;
-  std::map<std::string, int> callCounts;
-  std::map<std::string, std::map<int, HRESULT>> faults;
+  // Looked up by the operation's name as it comes, with no string made of
+  // it but the key of an operation counted for the first time.
+  std::map<std::string, int, std::less<>> callCounts;
+  std::map<std::string, std::map<int, HRESULT>, std::less<>> faults;
   int allocationCounts[2] = {0, 0};
   int failingAllocation[2] = {0, 0};
   bool withholdDialog2 = false;
@@ -96,7 +98,8 @@ struct State {
   std::unordered_map<void*, int> heapBlocks[2];
   std::unordered_map<void*, int> coTaskMemBlocks;
   std::unordered_map<const void*, int> liveObjects;
-  std::map<std::string, std::map<int, std::function<void()>>> callActions;
+  std::map<std::string, std::map<int, std::function<void()>>, std::less<>>
+      callActions;
   std::map<int, MessageQueue> queues;  // by thread number
   std::map<uintptr_t, Window> windows;
   uintptr_t nextWindow = 0x10010;
@@ -116,9 +119,20 @@ void AddViolation(std::string text);
 void Changed();
 // Counts one call of the operation, runs the action set for it (OnCall) and
 // gives the fault scripted for it, or S_OK when there is none.
-HRESULT TakeFault(const std::string& operation);
-void Record(const std::string& object, const std::string& operation,
+HRESULT TakeFault(const char* operation);
+void Record(const std::string& object, const char* operation,
             std::vector<std::string> args, HRESULT result);
+// Record with the arguments made by `format` only while the journal is
+// kept: formatting them is most of a call's cost in long runs that keep none.
+template <class Format>
+void RecordFormatted(const std::string& object, const char* operation,
+                     Format format, HRESULT result) {
+  if (GetState().recording) {
+    Record(object, operation, format(), result);
+  } else {
+    Changed();
+  }
+}
 
 // Text helpers. Ill-formed input becomes U+FFFD, as the platform does.
 std::u16string Utf8ToUtf16(const char* text, size_t length);

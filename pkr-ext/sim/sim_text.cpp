@@ -13,13 +13,27 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf16(std::u16string* out, char32_t cp) {
-  if (cp < 0x10000) {
-    out->push_back(static_cast<char16_t>(cp));
-  } else {
-    cp -= 0x10000;
-    out->push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out->push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+// Gives each UTF-16 unit of the text to `emit`; each ill-formed part
+// becomes one U+FFFD, as the platform makes it.
+template <class Emit>
+void EachUtf16Unit(const char* text, size_t length, Emit emit) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+  size_t i = 0;
+  while (i < length) {
+    if (s[i] < 0x80) {  // most texts are ASCII: one unit per byte
+      emit(static_cast<char16_t>(s[i++]));
+      continue;
+    }
+    bool valid;
+    uint32_t cp;
+    i += PKRi_Utf8Unit(s + i, length - i, &valid, &cp);
+    if (cp < 0x10000) {
+      emit(static_cast<char16_t>(cp));
+    } else {
+      cp -= 0x10000;
+      emit(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      emit(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    }
   }
 }
 
@@ -44,17 +58,9 @@ void AppendUtf8(std::string* out, char32_t cp) {
 }  // namespace
 
 std::u16string Utf8ToUtf16(const char* text, size_t length) {
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
   std::u16string out;
   out.reserve(length);
-  // Each ill-formed part becomes one U+FFFD, as the platform makes it.
-  size_t i = 0;
-  while (i < length) {
-    bool valid;
-    uint32_t codePoint;
-    i += PKRi_Utf8Unit(s + i, length - i, &valid, &codePoint);
-    AppendUtf16(&out, codePoint);
-  }
+  EachUtf16Unit(text, length, [&](char16_t unit) { out.push_back(unit); });
   return out;
 }
 
@@ -89,11 +95,15 @@ int MultiByteToWideChar(UINT CodePage, DWORD, const char* lpMultiByteStr,
   // Length -1: the text is NUL-terminated and its terminator is converted.
   size_t length = cbMultiByte == -1 ? strlen(lpMultiByteStr) + 1
                                     : static_cast<size_t>(cbMultiByte);
-  std::u16string wide = sim::detail::Utf8ToUtf16(lpMultiByteStr, length);
-  int needed = static_cast<int>(wide.size());
+  // Measured first, then written only when it fits, with no copy between.
+  int needed = 0;
+  sim::detail::EachUtf16Unit(lpMultiByteStr, length,
+                             [&](char16_t) { ++needed; });
   if (cchWideChar == 0) return needed;
   if (lpWideCharStr == nullptr || cchWideChar < needed) return 0;
-  memcpy(lpWideCharStr, wide.data(), wide.size() * sizeof(char16_t));
+  LPWSTR out = lpWideCharStr;
+  sim::detail::EachUtf16Unit(lpMultiByteStr, length,
+                             [&](char16_t unit) { *out++ = unit; });
   return needed;
 }
 

@@ -113,19 +113,20 @@ test('a wrong filter stands over a later allocation failure', async () => {
 });
 
 // Every further setting that copies a text: the name, and the ids and
-// labels of a check box and of a list whose initial value is named.
+// labels of a check box and of a list whose initial value is named. The
+// texts share blocks; a label longer than a block's room takes one of its
+// own, and the texts after it another.
 const EXTRAS = {
   showHidden: true,
   rememberAs: 'purpose ✓',
   filterIndex: 1,
   choices: [
-    { id: 'readOnly', label: 'Read-only', value: true },
+    { id: 'readOnly', label: 'Read-only '.repeat(1000), value: true },
     { id: 'format', label: 'Format', value: 'tsv', values: [
       { id: 'csv', label: 'CSV' }, { id: 'tsv', label: 'TSV' }] },
   ],
   details: true,
 };
-const EXTRAS_TEXTS = 1 + 2 + 2 + 2 * 2;
 
 test('each allocation of the further settings failing in turn throws ' +
   '"Out of memory."', async () => {
@@ -133,8 +134,8 @@ test('each allocation of the further settings failing in turn throws ' +
     const before = await allocationsOf(fn, argumentsFor(fn, FULL));
     const args = withOptions(fn, EXTRAS, FULL);
     const total = await allocationsOf(fn, args);
-    // A block per text at least, and the record that holds them.
-    assert.ok(total - before > EXTRAS_TEXTS,
+    // Three blocks of texts at least, and the record that holds them.
+    assert.ok(total - before >= 4,
       `${fn.name}: ${total - before} allocations`);
     // The positional arguments' blocks come first (the test above fails
     // them); the settings are read after them.

@@ -250,6 +250,28 @@ test('details and choices: the object form, with what the user changed',
     }
   });
 
+// Texts of many lengths, some ending in characters of 3 and 4 bytes, after
+// a name that moves them along by 8 bytes a case: the copies fill their
+// blocks up to every offset, and each must reach the dialog whole.
+test('every text reaches the dialog whole, wherever its copy falls',
+  async () => {
+    const fn = FUNCTIONS[0];
+    const labels = Array.from({ length: 64 },
+      (_, k) => 'x'.repeat(k) + '€𝄞'.repeat(k % 5));
+    const choices = [list('long', 'Long', labels.map((label, k) =>
+      [`v${k}`, label]))];
+    for (let shift = 0; shift < 12; shift += 1) {
+      const what = `${fn.name}, shift ${shift}`;
+      const calls = startCase();
+      const args = withOptions(fn,
+        { rememberAs: 'n'.repeat(8 * shift + 1), choices }, TEXTS);
+      assert.equal(await fulfilment(calls, call(fn, args)), null, what);
+      const [combo] = sim.shown()[0].controls.filter((c) => c.kind === 'combo');
+      endCase(calls);
+      assert.deepEqual(combo.items.map((item) => item.label), labels, what);
+    }
+  });
+
 test('choice ids are keys like any other, also those of Object.prototype',
   async () => {
     const ids = ['__proto__', 'constructor', 'toString', 'hasOwnProperty'];

@@ -28,14 +28,37 @@ uint32_t ChoiceCount() {
              : 0;
 }
 
-// Calls `add` with a UTF-16 copy of `text`, freed afterwards; records
-// `failure` when the dialog refuses.
+// One UTF-16 buffer for all the labels of a dialog's controls, grown to
+// the longest: the dialog copies a label during the call that takes it.
+struct WideLabel {
+  WCHAR* text = nullptr;
+  int room = 0;  // in UTF-16 units
+};
+
+// Room for the usual label without growing.
+constexpr int kWideLabelRoom = 64;
+
+// Calls `add` with `text` in UTF-16, in `label`; records `failure` when the
+// dialog refuses.
 template <typename Add>
-DialogResult WithWideText(const char* text, const char* failure, Add add) {
-  WCHAR* wide = nullptr;
-  if (PKRi_Utf8ToWide(text, &wide) != Chosen) return Failed;
-  HRESULT hr = add(wide);
-  PKRi_Free(wide);
+DialogResult WithWideText(WideLabel* label, const char* text,
+                          const char* failure, Add add) {
+  int needed = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  PKRI_CHECK(needed);
+  if (needed > label->room) {
+    int room = needed > kWideLabelRoom ? needed : kWideLabelRoom;
+    WCHAR* grown = static_cast<WCHAR*>(
+        PKRi_Malloc(static_cast<size_t>(room) * sizeof(WCHAR)));
+    if (grown == nullptr) return Failed;
+    if (label->text != nullptr) PKRi_Free(label->text);
+    label->text = grown;
+    label->room = room;
+  }
+  int converted =
+      MultiByteToWideChar(CP_UTF8, 0, text, -1, label->text, needed);
+  PKRI_CHECK(converted == needed);
+  (void)converted;
+  HRESULT hr = add(label->text);
   if (FAILED(hr)) {
     PKRi_SetError(failure);
     return Failed;
@@ -51,10 +74,10 @@ DialogResult Check(HRESULT hr, const char* failure) {
   return Chosen;
 }
 
-DialogResult AddCheckBox(IFileDialogCustomize* customize, uint32_t index,
-                         const DialogChoice& choice) {
+DialogResult AddCheckBox(IFileDialogCustomize* customize, WideLabel* wide,
+                         uint32_t index, const DialogChoice& choice) {
   return WithWideText(
-      choice.label, msg::kAddCheckButtonFailed, [&](const WCHAR* label) {
+      wide, choice.label, msg::kAddCheckButtonFailed, [&](const WCHAR* label) {
         return customize->AddCheckButton(ControlId(index), label,
                                          choice.initial != 0 ? TRUE : FALSE);
       });
@@ -62,19 +85,20 @@ DialogResult AddCheckBox(IFileDialogCustomize* customize, uint32_t index,
 
 // A combo box inside a group that carries its label, its entries, and the
 // initial entry selected.
-DialogResult AddList(IFileDialogCustomize* customize, uint32_t index,
-                     const DialogChoice& choice) {
+DialogResult AddList(IFileDialogCustomize* customize, WideLabel* wide,
+                     uint32_t index, const DialogChoice& choice) {
   DWORD id = ControlId(index);
-  DialogResult result = WithWideText(
-      choice.label, msg::kStartVisualGroupFailed, [&](const WCHAR* label) {
-        return customize->StartVisualGroup(GroupId(index), label);
-      });
+  DialogResult result =
+      WithWideText(wide, choice.label, msg::kStartVisualGroupFailed,
+                   [&](const WCHAR* label) {
+                     return customize->StartVisualGroup(GroupId(index), label);
+                   });
   if (result == Chosen) {
     result = Check(customize->AddComboBox(id), msg::kAddComboBoxFailed);
   }
   for (uint32_t j = 0; result == Chosen && j < choice.itemCount; ++j) {
-    result = WithWideText(choice.items[j].label, msg::kAddControlItemFailed,
-                          [&](const WCHAR* label) {
+    result = WithWideText(wide, choice.items[j].label,
+                          msg::kAddControlItemFailed, [&](const WCHAR* label) {
                             return customize->AddControlItem(id, j + 1, label);
                           });
   }
@@ -102,12 +126,14 @@ DialogResult AddControls(IFileDialog* dialog, DialogControls* controls) {
     return Failed;
   }
   controls->customize = customize;
+  WideLabel wide;
   DialogResult result = Chosen;
   for (uint32_t i = 0; result == Chosen && i < count; ++i) {
     const DialogChoice& choice = t_extras->choices[i];
-    result = IsList(choice) ? AddList(customize, i, choice)
-                            : AddCheckBox(customize, i, choice);
+    result = IsList(choice) ? AddList(customize, &wide, i, choice)
+                            : AddCheckBox(customize, &wide, i, choice);
   }
+  if (wide.text != nullptr) PKRi_Free(wide.text);
   return result;
 }
 
