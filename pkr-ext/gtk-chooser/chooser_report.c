@@ -363,6 +363,14 @@ static void write_report(const ChooserRun* run, FILE* out) {
   json_string(out, button_label(run, GTK_RESPONSE_ACCEPT));
   fputs(",\"cancel_label\":", out);
   json_string(out, button_label(run, GTK_RESPONSE_CANCEL));
+  GtkWidget* accept = gtk->gtk_dialog_get_widget_for_response(
+      (GtkDialog*)run->dialog, GTK_RESPONSE_ACCEPT);
+  fputs(",\"accept_box\":", out);
+  if (accept != NULL) {
+    json_box(gtk, out, accept);
+  } else {
+    fputs("null", out);
+  }
   unsigned long parent = transient_for(run);
   fputs(",\"transient_for\":", out);
   if (parent != 0) {

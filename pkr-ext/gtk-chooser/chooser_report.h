@@ -6,7 +6,8 @@
  *   title, action ("open", "save", "select-folder"), select_multiple,
  *   do_overwrite_confirmation, current_folder, current_name (save only),
  *   filters ([{ name, patterns }]), current_filter (its name),
- *   accept_label, cancel_label, transient_for (the X window id that X holds
+ *   accept_label, cancel_label, accept_box (where the accept button is),
+ *   transient_for (the X window id that X holds
  *   as the window's WM_TRANSIENT_FOR, or null), modal, selection (the
  *   selected files' paths), show_hidden, choices (the check boxes and
  *   lists shown below the files: [{ kind "check", label, active, box } or

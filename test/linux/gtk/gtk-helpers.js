@@ -128,6 +128,66 @@ async function selectAll(user, id, report, paths) {
   }
 }
 
+// Clicks the middle of a widget that the report placed on the screen
+// (its `box`).
+async function clickBox(user, box) {
+  await user.xdo.xdotool('mousemove', '--sync',
+    String(box.x + Math.floor(box.width / 2)),
+    String(box.y + Math.floor(box.height / 2)), 'click', '1');
+}
+
+// Opens a drop-down list of the dialog `id` (`listOf(report)` is its part
+// of the report: { popup_shown, box }) by a click, moves in it by `keys`
+// and takes the entry with Return; resolves with the report once it is
+// closed and `done` accepts the report.
+async function pickFromList(user, id, report, listOf, keys, done) {
+  const shown = await waitForReport(report);
+  await user.xdo.focus(id);
+  await clickBox(user, listOf(shown).box);
+  await waitForReport(report, (r) => listOf(r).popup_shown);
+  await user.xdo.key(...keys, 'Return');
+  return waitForReport(report, (r) => !listOf(r).popup_shown && done(r));
+}
+
+// The dialog's check boxes and lists as the caller's `choices` describe
+// them ({ id, label, value } or { id, label, values, value }), read from
+// the report: the widgets in the order shown, each with the id the dialog
+// answers for it in that place.
+function shownChoices(report) {
+  const ids = Object.keys(report.choice_values);
+  return report.choices.map((widget, i) => (widget.kind === 'check'
+    ? { id: ids[i], label: widget.label, value: widget.active }
+    : { id: ids[i], label: widget.label, values: widget.items,
+      value: widget.active_id }));
+}
+
+// Has the user set the dialog's choices to `wanted` (an id to a boolean or
+// a value's id, as the call's result gives them): a click on each check
+// box that differs, Up or Down in each list; resolves with the report then.
+async function setChoices(user, id, report, wanted) {
+  let shown = await waitForReport(report);
+  for (const [choice, value] of Object.entries(wanted)) {
+    const at = shownChoices(shown).findIndex((c) => c.id === choice);
+    if (at < 0) throw new Error(`no choice ${choice} shown`);
+    const widgetOf = (r) => r.choices[at];
+    const widget = widgetOf(shown);
+    if (widget.kind === 'check') {
+      if (widget.active === value) continue;
+      await user.xdo.focus(id);
+      await clickBox(user, widget.box);
+      shown = await waitForReport(report, (r) => widgetOf(r).active === value);
+    } else {
+      const ids = widget.items.map((item) => item.id);
+      const moves = ids.indexOf(value) - ids.indexOf(widget.active_id);
+      if (moves === 0) continue;
+      const keys = Array(Math.abs(moves)).fill(moves > 0 ? 'Down' : 'Up');
+      shown = await pickFromList(user, id, report, widgetOf, keys,
+        (r) => widgetOf(r).active_id === value);
+    }
+  }
+  return shown;
+}
+
 // Reads window properties from the session's display.
 class XReader {
   static async open(session) {
@@ -192,5 +252,6 @@ async function waitForEnd(pid, { timeoutMs = GUARD_MS } = {}) {
 
 module.exports = {
   PROGRAM_PATH, PROGRAMS, REPORT_VARIABLE, startGtkSession, useGtkSession,
-  waitForReport, selectAll, XReader, waitForEnd,
+  waitForReport, selectAll, XReader, waitForEnd, clickBox, pickFromList,
+  shownChoices, setChoices,
 };
