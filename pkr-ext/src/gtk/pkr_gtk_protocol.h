@@ -63,9 +63,10 @@
  *       filter\0 INDEX\0           the filter current at the accept, by its
  *                                   position among the request's (decimal),
  *                                   or "none"
- *       choice\0 ID\0 VALUE\0      each choice once, in the request's
- *                                   order: "true"/"false" for a check box,
- *                                   the option's id for a list
+ *       choice\0 ID\0 VALUE\0      each choice once (the program keeps
+ *                                   the request's order): "true"/"false"
+ *                                   for a check box, the option's id for a
+ *                                   list
  *     cancelled\0
  *     failed\0 not-local\0          a chosen item has no local path
  *
