@@ -17,7 +17,7 @@ const { GtkUser } = require('../../../scripts/portal/gtk-user');
 const { guarded } = require('../../../scripts/guard');
 const { callWithOptions } = require('../helpers');
 const {
-  startGtkSession, waitForReport, selectAll, clickBox, pickFromList,
+  startGtkSession, waitForReport, selectAllListed, clickBox, pickFromList,
   shownChoices, setChoices,
 } = require('./gtk-helpers');
 
@@ -99,8 +99,9 @@ test('showHidden lists hidden files; without it they stay hidden',
         options, async (id, report, first) => {
           assert.equal(first.show_hidden, listed, what);
           // Select all takes what the list shows: the hidden file only when
-          // it is listed (the folder's entries come in one batch).
-          await selectAll(user, id, report, selected);
+          // it is listed.
+          const all = await selectAllListed(user, id, report);
+          assert.deepEqual([...all.selection].sort(), selected, what);
           await user.xdo.key('alt+o');
         });
       assert.deepEqual([...value.paths].sort(), selected, what);

@@ -109,15 +109,14 @@ function waitForReport(file, test = () => true, { timeoutMs = GUARD_MS } = {}) {
 // Long enough for a key that was taken to change the selection.
 const SELECT_WAIT_MS = 1500;
 
-// Has `user` select every entry of the folder the dialog `id` shows, and
-// waits until the dialog's report says that `paths` are selected: the
-// folder's list may still be loading when the dialog shows, so the keys are
-// sent again until it does.
-async function selectAll(user, id, report, paths) {
-  const wanted = JSON.stringify([...paths].sort());
-  const selected = (r) => JSON.stringify([...r.selection].sort()) === wanted;
-  await waitForReport(report);
-  for (;;) {
+// Has `user` select every entry of the folder the dialog `id` shows until
+// the dialog's report passes `selected`: the folder's list may still be
+// loading when the dialog shows, so the keys are sent again until it does
+// (for GUARD_MS at most).
+async function selectAllUntil(user, id, report, selected, what) {
+  const deadline = Date.now() + GUARD_MS;
+  let last = await waitForReport(report);
+  while (Date.now() < deadline) {
     await user.xdo.focus(id);
     await user.xdo.key('ctrl+a');
     await user.xdo.sync(id);
@@ -125,7 +124,24 @@ async function selectAll(user, id, report, paths) {
       return await waitForReport(report, selected,
         { timeoutMs: SELECT_WAIT_MS });
     } catch {}  // Not loaded yet: again.
+    last = JSON.parse(fs.readFileSync(report, 'utf8'));
   }
+  throw new Error(`select all never selected ${what}; the last selection: ` +
+    JSON.stringify(last.selection));
+}
+
+// Selects every entry until exactly `paths` are selected.
+function selectAll(user, id, report, paths) {
+  const wanted = JSON.stringify([...paths].sort());
+  return selectAllUntil(user, id, report,
+    (r) => JSON.stringify([...r.selection].sort()) === wanted, wanted);
+}
+
+// Selects every entry the dialog lists, once its folder has loaded (the
+// entries of a small folder come in one batch): the report then.
+function selectAllListed(user, id, report) {
+  return selectAllUntil(user, id, report, (r) => r.selection.length > 0,
+    'anything');
 }
 
 // Clicks the middle of a widget that the report placed on the screen
@@ -252,6 +268,7 @@ async function waitForEnd(pid, { timeoutMs = GUARD_MS } = {}) {
 
 module.exports = {
   PROGRAM_PATH, PROGRAMS, REPORT_VARIABLE, startGtkSession, useGtkSession,
-  waitForReport, selectAll, XReader, waitForEnd, clickBox, pickFromList,
+  waitForReport, selectAll, selectAllListed, XReader, waitForEnd, clickBox,
+  pickFromList,
   shownChoices, setChoices,
 };
