@@ -51,10 +51,14 @@ void chooser_answer_and_exit(int fd, const char* word, const char* reason) {
 }
 
 void chooser_answer_chosen_and_exit(int fd, const char* const* paths,
-                                    size_t count) {
+                                    size_t count, const char* const* details,
+                                    size_t detailCount) {
   char number[24];
   snprintf(number, sizeof number, "%lu", (unsigned long)count);
   const char* head[] = {PKR_GTK_WORD_CHOSEN, number};
-  if (chooser_write_fields(fd, head, 2)) chooser_write_fields(fd, paths, count);
+  if (chooser_write_fields(fd, head, 2) &&
+      chooser_write_fields(fd, paths, count)) {
+    chooser_write_fields(fd, details, detailCount);
+  }
   _exit(0);
 }

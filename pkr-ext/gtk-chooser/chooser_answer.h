@@ -20,8 +20,11 @@ int chooser_write_fields(int fd, const char* const* fields, size_t count);
 __attribute__((noreturn)) void chooser_answer_and_exit(int fd, const char* word,
                                                        const char* reason);
 
-/* Writes "chosen", the count and the paths, and ends the program. */
+/* Writes "chosen", the count, the paths and the details' fields (the
+ * filter and choice records, none unless asked for), and ends the
+ * program. */
 __attribute__((noreturn)) void chooser_answer_chosen_and_exit(
-    int fd, const char* const* paths, size_t count);
+    int fd, const char* const* paths, size_t count, const char* const* details,
+    size_t detailCount);
 
 #endif /* CHOOSER_ANSWER_H_ */

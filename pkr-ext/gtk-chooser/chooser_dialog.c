@@ -1,6 +1,7 @@
 /* Setting the dialog up from the request, and answering its response. */
 #include "chooser_dialog.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,6 +14,38 @@
 
 static GtkFileChooser* chooser_of(const ChooserRun* run) {
   return (GtkFileChooser*)run->dialog;
+}
+
+/* The filter current at the accept, by its position in the request, and
+ * each choice's value, as answer fields; *count of them. Exits when out of
+ * memory. */
+static const char** details_of(const ChooserRun* run, size_t* count) {
+  const ChooserGtk* gtk = run->gtk;
+  const ChooserRequest* request = run->request;
+  *count = 0;
+  if (!request->details) return NULL;
+  size_t fields = 2 + 3 * request->choiceCount;
+  const char** details = calloc(fields, sizeof *details);
+  static char index[24];
+  if (details == NULL) _exit(1);
+  GtkFileFilter* current = gtk->gtk_file_chooser_get_filter(chooser_of(run));
+  details[0] = PKR_GTK_WORD_FILTER;
+  details[1] = PKR_GTK_NO_FILTER;
+  for (size_t i = 0; current != NULL && i < request->filterCount; ++i) {
+    if (run->filters[i] == current) {
+      snprintf(index, sizeof index, "%lu", (unsigned long)i);
+      details[1] = index;
+    }
+  }
+  for (size_t i = 0; i < request->choiceCount; ++i) {
+    const char* id = request->choices[i].id;
+    const char* value = gtk->gtk_file_chooser_get_choice(chooser_of(run), id);
+    details[2 + 3 * i] = PKR_GTK_WORD_CHOICE;
+    details[3 + 3 * i] = id;
+    details[4 + 3 * i] = value != NULL ? value : "";
+  }
+  *count = fields;
+  return details;
 }
 
 static void on_response(GtkDialog* dialog, gint response, gpointer data) {
@@ -39,7 +72,10 @@ static void on_response(GtkDialog* dialog, gint response, gpointer data) {
     }
     ++i;
   }
-  chooser_answer_chosen_and_exit(run->answer, paths, count);
+  size_t detailCount;
+  const char** details = details_of(run, &detailCount);
+  chooser_answer_chosen_and_exit(run->answer, paths, count, details,
+                                 detailCount);
 }
 
 static void on_selection_changed(GtkFileChooser* chooser, gpointer data) {
@@ -53,6 +89,7 @@ static gboolean on_map_event(GtkWidget* widget, GdkEvent* event,
   (void)widget;
   (void)event;
   ChooserRun* run = data;
+  if (!run->shown) chooser_follow_widgets(run);
   run->shown = 1;
   chooser_write_report(run);
   return FALSE;
@@ -82,12 +119,15 @@ static const char* default_accept(ChooserAction action) {
   }
 }
 
-static void add_filters(const ChooserRun* run) {
+static void add_filters(ChooserRun* run) {
   const ChooserGtk* gtk = run->gtk;
   const ChooserRequest* request = run->request;
+  run->filters = calloc(request->filterCount + 1, sizeof *run->filters);
+  if (run->filters == NULL) _exit(1);
   for (size_t i = 0; i < request->filterCount; ++i) {
     const ChooserFilter* wanted = &request->filters[i];
     GtkFileFilter* filter = gtk->gtk_file_filter_new();
+    run->filters[i] = filter;
     gtk->gtk_file_filter_set_name(filter, wanted->name);
     for (size_t k = 0; k < wanted->patternCount; ++k) {
       gtk->gtk_file_filter_add_pattern(filter, wanted->patterns[k]);
@@ -96,6 +136,20 @@ static void add_filters(const ChooserRun* run) {
     if (i == request->currentFilter) {
       gtk->gtk_file_chooser_set_filter(chooser_of(run), filter);
     }
+  }
+}
+
+/* The check boxes and lists, below the file list, each as it is at
+ * first. */
+static void add_choices(const ChooserRun* run) {
+  const ChooserGtk* gtk = run->gtk;
+  const ChooserRequest* request = run->request;
+  for (size_t i = 0; i < request->choiceCount; ++i) {
+    const ChooserChoice* choice = &request->choices[i];
+    gtk->gtk_file_chooser_add_choice(chooser_of(run), choice->id, choice->label,
+                                     choice->options, choice->optionLabels);
+    gtk->gtk_file_chooser_set_choice(chooser_of(run), choice->id,
+                                     choice->value);
   }
 }
 
@@ -136,7 +190,11 @@ void chooser_show_dialog(ChooserRun* run) {
     gtk->gtk_file_chooser_set_select_multiple(chooser, TRUE);
   }
   if (request->action == CHOOSER_SAVE) {
-    gtk->gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk->gtk_file_chooser_set_do_overwrite_confirmation(
+        chooser, !request->noOverwriteConfirmation);
+  }
+  if (request->showHidden) {
+    gtk->gtk_file_chooser_set_show_hidden(chooser, TRUE);
   }
   if (request->folder != NULL) {
     gtk->gtk_file_chooser_set_current_folder(chooser, request->folder);
@@ -145,6 +203,7 @@ void chooser_show_dialog(ChooserRun* run) {
     gtk->gtk_file_chooser_set_current_name(chooser, request->name);
   }
   add_filters(run);
+  add_choices(run);
   set_parent(run);
   gtk->g_signal_connect_data(run->dialog, "response", G_CALLBACK(on_response),
                              run, NULL, (GConnectFlags)0);

@@ -12,7 +12,8 @@ typedef struct ChooserRun {
   int answer;             /* the answer's descriptor */
   const char* reportPath; /* the test seam's file, or NULL */
   GtkWidget* dialog;
-  int shown; /* its window has been mapped */
+  GtkFileFilter** filters; /* the request's, as added to the dialog */
+  int shown;               /* its window has been mapped */
 } ChooserRun;
 
 /* Makes the dialog and shows it. GTK must be started; `run` must live until

@@ -49,6 +49,12 @@
   X(gtk_file_chooser_list_filters)                  \
   X(gtk_file_chooser_get_files)                     \
   X(gtk_file_chooser_get_action)                    \
+  X(gtk_file_chooser_set_show_hidden)               \
+  X(gtk_file_chooser_get_show_hidden)               \
+  X(gtk_file_chooser_add_choice)                    \
+  X(gtk_file_chooser_set_choice)                    \
+  X(gtk_file_chooser_get_choice)                    \
+  X(gtk_file_chooser_get_extra_widget)              \
   X(gtk_file_filter_new)                            \
   X(gtk_file_filter_set_name)                       \
   X(gtk_file_filter_get_name)                       \
@@ -62,6 +68,26 @@
   X(gtk_widget_show)                                \
   X(gtk_dialog_get_widget_for_response)             \
   X(gtk_button_get_label)                           \
+  X(g_object_get)                                   \
+  X(gtk_container_get_type)                         \
+  X(gtk_container_forall)                           \
+  X(gtk_widget_translate_coordinates)               \
+  X(gtk_widget_get_allocated_width)                 \
+  X(gtk_widget_get_allocated_height)                \
+  X(gtk_widget_get_toplevel)                        \
+  X(gdk_window_get_origin)                          \
+  X(gtk_check_button_get_type)                      \
+  X(gtk_toggle_button_get_active)                   \
+  X(gtk_label_get_type)                             \
+  X(gtk_label_get_text)                             \
+  X(gtk_combo_box_get_type)                         \
+  X(gtk_combo_box_get_active_id)                    \
+  X(gtk_combo_box_get_model)                        \
+  X(gtk_combo_box_get_id_column)                    \
+  X(gtk_combo_box_get_entry_text_column)            \
+  X(gtk_tree_model_get_iter_first)                  \
+  X(gtk_tree_model_iter_next)                       \
+  X(gtk_tree_model_get)                             \
   X(gdk_display_get_default)                        \
   X(gdk_window_set_transient_for)                   \
   X(gdk_x11_display_get_type)                       \

@@ -6,18 +6,30 @@
  *   title, action ("open", "save", "select-folder"), select_multiple,
  *   do_overwrite_confirmation, current_folder, current_name (save only),
  *   filters ([{ name, patterns }]), current_filter (its name),
- *   accept_label, cancel_label, transient_for (the X window id that X holds
+ *   accept_label, cancel_label, accept_box (where the accept button is),
+ *   transient_for (the X window id that X holds
  *   as the window's WM_TRANSIENT_FOR, or null), modal, selection (the
- *   selected files' paths)
+ *   selected files' paths), show_hidden, choices (the check boxes and
+ *   lists shown below the files: [{ kind "check", label, active, box } or
+ *   { kind "list", label, items [{ id, label }], active_id, popup_shown,
+ *   box }]), choice_values (what the dialog answers for each of the
+ *   request's choice ids), filter_list (the drop-down list of the filters:
+ *   { popup_shown, box }, or null); a box is { x, y, width, height } on
+ *   the screen, for a test to click
  *
  * It is written once the window is mapped, and again whenever the
- * selection changes, so that a test can tell what an accept would choose.
- * The file appears whole each time (written beside it, then renamed). */
+ * selection, the current filter, a choice or whether a list is open
+ * changes, so that a test can tell what an accept would choose. The file
+ * appears whole each time (written beside it, then renamed). */
 #ifndef CHOOSER_REPORT_H_
 #define CHOOSER_REPORT_H_
 
 #include "chooser_dialog.h"
 
 void chooser_write_report(const ChooserRun* run);
+
+/* Writes the report again whenever a choice, the current filter or whether
+ * a list is open changes. Once, when the window is mapped. */
+void chooser_follow_widgets(const ChooserRun* run);
 
 #endif /* CHOOSER_REPORT_H_ */

@@ -76,6 +76,9 @@ enum {
   SEEN_FOLDER = 1 << 2,
   SEEN_PARENT = 1 << 3,
   SEEN_CURRENT_FILTER = 1 << 4,
+  SEEN_SHOW_HIDDEN = 1 << 5,
+  SEEN_NO_OVERWRITE_CONFIRMATION = 1 << 6,
+  SEEN_DETAILS = 1 << 7,
 };
 
 static int take_once(unsigned* seen, unsigned bit) {
@@ -84,9 +87,122 @@ static int take_once(unsigned* seen, unsigned bit) {
   return 1;
 }
 
+/* Where a choice's fields have got to. */
+typedef enum ChoiceStep {
+  STEP_NONE,         /* no choice open */
+  STEP_LABEL,        /* its label comes next */
+  STEP_OPTIONS,      /* an option, or its value */
+  STEP_OPTION_LABEL, /* the option's label comes next */
+} ChoiceStep;
+
+/* The reading's place in the request. */
+typedef struct ParseState {
+  unsigned seen;
+  size_t patterns;   /* used of patternBlock */
+  size_t options;    /* used of each half of optionBlock */
+  size_t optionHalf; /* where the labels' half begins */
+  ChoiceStep step;
+} ParseState;
+
+static int is_yes(const char* value) { return strcmp(value, PKR_GTK_YES) == 0; }
+
+/* The options of the open choice, as GTK takes them: ended by NULL. */
+static void end_options(ChooserRequest* r, ParseState* state) {
+  ChooserChoice* choice = &r->choices[r->choiceCount - 1];
+  if (choice->optionCount == 0) return;
+  r->optionBlock[state->options] = NULL;
+  r->optionBlock[state->optionHalf + state->options] = NULL;
+  ++state->options;
+}
+
+/* A choice's key; 0 when it is out of place or its value is bad. */
+static int read_choice_field(ChooserRequest* r, ParseState* state,
+                             const char* key, const char* value) {
+  if (!is_utf8_text(value)) return 0;
+  if (strcmp(key, PKR_GTK_KEY_CHOICE) == 0) {
+    if (state->step != STEP_NONE || value[0] == '\0') return 0;
+    for (size_t i = 0; i < r->choiceCount; ++i) {
+      if (strcmp(r->choices[i].id, value) == 0) return 0;
+    }
+    ChooserChoice* choice = &r->choices[r->choiceCount++];
+    choice->id = value;
+    state->step = STEP_LABEL;
+    return 1;
+  }
+  if (state->step == STEP_NONE) return 0;
+  ChooserChoice* choice = &r->choices[r->choiceCount - 1];
+  if (strcmp(key, PKR_GTK_KEY_CHOICE_LABEL) == 0) {
+    if (state->step != STEP_LABEL) return 0;
+    choice->label = value;
+    state->step = STEP_OPTIONS;
+    return 1;
+  }
+  if (strcmp(key, PKR_GTK_KEY_OPTION) == 0) {
+    if (state->step != STEP_OPTIONS || value[0] == '\0') return 0;
+    if (choice->optionCount == 0) {
+      choice->options = r->optionBlock + state->options;
+      choice->optionLabels =
+          r->optionBlock + state->optionHalf + state->options;
+    }
+    for (size_t i = 0; i < choice->optionCount; ++i) {
+      if (strcmp(choice->options[i], value) == 0) return 0;
+    }
+    choice->options[choice->optionCount] = value;
+    state->step = STEP_OPTION_LABEL;
+    return 1;
+  }
+  if (strcmp(key, PKR_GTK_KEY_OPTION_LABEL) == 0) {
+    if (state->step != STEP_OPTION_LABEL) return 0;
+    choice->optionLabels[choice->optionCount++] = value;
+    ++state->options;
+    state->step = STEP_OPTIONS;
+    return 1;
+  }
+  /* The value, which ends the choice. */
+  if (state->step != STEP_OPTIONS) return 0;
+  int known = 0;
+  if (choice->optionCount == 0) {
+    known = strcmp(value, PKR_GTK_CHECKED) == 0 ||
+            strcmp(value, PKR_GTK_UNCHECKED) == 0;
+  }
+  for (size_t i = 0; i < choice->optionCount; ++i) {
+    known = known || strcmp(choice->options[i], value) == 0;
+  }
+  if (!known) return 0;
+  choice->value = value;
+  end_options(r, state);
+  state->step = STEP_NONE;
+  return 1;
+}
+
+static int is_choice_key(const char* key) {
+  return strcmp(key, PKR_GTK_KEY_CHOICE) == 0 ||
+         strcmp(key, PKR_GTK_KEY_CHOICE_LABEL) == 0 ||
+         strcmp(key, PKR_GTK_KEY_OPTION) == 0 ||
+         strcmp(key, PKR_GTK_KEY_OPTION_LABEL) == 0 ||
+         strcmp(key, PKR_GTK_KEY_CHOICE_VALUE) == 0;
+}
+
 /* One field other than version; 0 when it makes the request bad. */
-static int read_field(ChooserRequest* r, unsigned* seen, size_t* patterns,
-                      const char* key, const char* value) {
+static int read_field(ChooserRequest* r, ParseState* state, const char* key,
+                      const char* value) {
+  if (is_choice_key(key)) return read_choice_field(r, state, key, value);
+  /* A choice's fields come together. */
+  if (state->step != STEP_NONE) return 0;
+  unsigned* seen = &state->seen;
+  size_t* patterns = &state->patterns;
+  if (strcmp(key, PKR_GTK_KEY_SHOW_HIDDEN) == 0) {
+    r->showHidden = 1;
+    return take_once(seen, SEEN_SHOW_HIDDEN) && is_yes(value);
+  }
+  if (strcmp(key, PKR_GTK_KEY_NO_OVERWRITE_CONFIRMATION) == 0) {
+    r->noOverwriteConfirmation = 1;
+    return take_once(seen, SEEN_NO_OVERWRITE_CONFIRMATION) && is_yes(value);
+  }
+  if (strcmp(key, PKR_GTK_KEY_DETAILS) == 0) {
+    r->details = 1;
+    return take_once(seen, SEEN_DETAILS) && is_yes(value);
+  }
   const char** text = text_member(r, key);
   if (text != NULL) {
     if (*text != NULL || !is_utf8_text(value)) return 0;
@@ -144,20 +260,25 @@ static int read_field(ChooserRequest* r, unsigned* seen, size_t* patterns,
   return 0; /* an unknown key */
 }
 
-/* How many filter and pattern fields the request holds. */
-static void count_lists(const char* bytes, size_t end, size_t* filters,
-                        size_t* patterns) {
-  *filters = 0;
-  *patterns = 0;
+/* How many fields of each list the request holds. */
+typedef struct ListCounts {
+  size_t filters, patterns, choices, options;
+} ListCounts;
+
+static ListCounts count_lists(const char* bytes, size_t end) {
+  ListCounts counts = {0, 0, 0, 0};
   size_t at = 0;
   while (at < end && bytes[at] != '\0') {
     const char* key = bytes + at;
     size_t keyLength = strlen(key);
     const char* value = key + keyLength + 1;
-    if (strcmp(key, PKR_GTK_KEY_FILTER) == 0) ++*filters;
-    if (strcmp(key, PKR_GTK_KEY_PATTERN) == 0) ++*patterns;
+    if (strcmp(key, PKR_GTK_KEY_FILTER) == 0) ++counts.filters;
+    if (strcmp(key, PKR_GTK_KEY_PATTERN) == 0) ++counts.patterns;
+    if (strcmp(key, PKR_GTK_KEY_CHOICE) == 0) ++counts.choices;
+    if (strcmp(key, PKR_GTK_KEY_OPTION) == 0) ++counts.options;
     at = (size_t)(value - bytes) + strlen(value) + 1;
   }
+  return counts;
 }
 
 ChooserParse chooser_parse_request(const char* bytes, size_t length,
@@ -168,18 +289,21 @@ ChooserParse chooser_parse_request(const char* bytes, size_t length,
   if (length == 0 || chooser_request_end(&scan, bytes, length) != length) {
     return CHOOSER_REQUEST_BAD;
   }
-  size_t filterCount, patternCount;
-  count_lists(bytes, length - 1, &filterCount, &patternCount);
+  ListCounts counts = count_lists(bytes, length - 1);
   ChooserRequest r;
   memset(&r, 0, sizeof r);
-  r.filters = calloc(filterCount + 1, sizeof *r.filters);
-  r.patternBlock = calloc(patternCount + 1, sizeof *r.patternBlock);
-  if (r.filters == NULL || r.patternBlock == NULL) {
+  r.filters = calloc(counts.filters + 1, sizeof *r.filters);
+  r.patternBlock = calloc(counts.patterns + 1, sizeof *r.patternBlock);
+  r.choices = calloc(counts.choices + 1, sizeof *r.choices);
+  /* Each list's ids and labels, each ended by NULL. */
+  size_t half = counts.options + counts.choices;
+  r.optionBlock = calloc(2 * half + 1, sizeof *r.optionBlock);
+  if (r.filters == NULL || r.patternBlock == NULL || r.choices == NULL ||
+      r.optionBlock == NULL) {
     chooser_request_free(&r);
     return CHOOSER_REQUEST_NO_MEMORY;
   }
-  unsigned seen = 0;
-  size_t patterns = 0;
+  ParseState state = {0, 0, 0, half, STEP_NONE};
   int ok = 1;
   size_t at = 0;
   int first = 1;
@@ -192,12 +316,14 @@ ChooserParse chooser_parse_request(const char* bytes, size_t length,
            strcmp(value, PKR_GTK_VERSION) == 0;
       first = 0;
     } else {
-      ok = read_field(&r, &seen, &patterns, key, value);
+      ok = read_field(&r, &state, key, value);
     }
   }
-  ok = ok && !first && (seen & SEEN_ACTION);
+  unsigned seen = state.seen;
+  ok = ok && !first && (seen & SEEN_ACTION) && state.step == STEP_NONE;
   /* Settings that the action has no use for are a fault of the sender. */
   if (ok && r.action == CHOOSER_SAVE) ok = !r.multiple;
+  if (ok && r.action != CHOOSER_SAVE) ok = !r.noOverwriteConfirmation;
   if (ok && r.action != CHOOSER_SAVE) ok = r.name == NULL;
   if (ok && r.action == CHOOSER_FOLDER) ok = r.filterCount == 0;
   if (ok && (seen & SEEN_CURRENT_FILTER)) ok = r.currentFilter < r.filterCount;
@@ -212,5 +338,7 @@ ChooserParse chooser_parse_request(const char* bytes, size_t length,
 void chooser_request_free(ChooserRequest* request) {
   free(request->filters);
   free((void*)request->patternBlock);
+  free(request->choices);
+  free((void*)request->optionBlock);
   memset(request, 0, sizeof *request);
 }

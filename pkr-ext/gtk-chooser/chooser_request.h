@@ -23,6 +23,18 @@ typedef struct ChooserFilter {
   size_t patternCount;
 } ChooserFilter;
 
+/* A check box (no options) or a list. */
+typedef struct ChooserChoice {
+  const char* id;
+  const char* label;
+  /* optionCount ids and labels, each list ended by NULL, as GTK takes
+   * them; both NULL for a check box. */
+  const char** options;
+  const char** optionLabels;
+  size_t optionCount;
+  const char* value; /* "true"/"false", or an option's id */
+} ChooserChoice;
+
 /* Every text points into the request's bytes; an absent one is NULL. */
 typedef struct ChooserRequest {
   ChooserAction action;
@@ -37,6 +49,12 @@ typedef struct ChooserRequest {
   size_t filterCount;
   size_t currentFilter;
   const char** patternBlock; /* every filter's patterns, in one block */
+  int showHidden;
+  int noOverwriteConfirmation;
+  ChooserChoice* choices;
+  size_t choiceCount;
+  const char** optionBlock; /* every list's option ids, then labels */
+  int details;              /* the answer tells the filter and choices */
 } ChooserRequest;
 
 typedef enum ChooserParse {
@@ -62,7 +80,6 @@ ChooserParse chooser_parse_request(const char* bytes, size_t length,
                                    ChooserRequest* out);
 
 void chooser_request_free(ChooserRequest* request);
-
 
 #ifdef __cplusplus
 }

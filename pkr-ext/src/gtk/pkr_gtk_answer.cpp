@@ -8,6 +8,7 @@
 #include "pkr_gtk_messages.h"
 #include "pkr_gtk_protocol.h"
 #include "pkr_linux_paths.h"
+#include "pkr_utf8.h"
 
 namespace msg = pkr_gtk_messages;
 
@@ -83,9 +84,102 @@ bool ReadCount(const char* field, size_t length, uint32_t* count) {
   return true;
 }
 
-// The paths of a "chosen" record, then the end of the output.
-DialogResult ReadChosen(Fields* fields, bool multiple,
+// True when `field` is `text` as the request carried it (well-formed
+// UTF-8); false, and *ok false (recorded), when out of memory.
+bool IsSent(const char* field, size_t length, const char* text, bool* ok) {
+  if (PKRi_IsUtf8(text, strlen(text))) return Is(field, length, text);
+  LinuxText sent{};
+  *ok = PKRi_AppendWellFormedUtf8(&sent, text);
+  bool same = *ok && Is(field, length, sent.data);
+  PKRi_TextFree(&sent);
+  return same;
+}
+
+// What the user chose besides the paths, read before anything is written.
+struct Details {
+  uint32_t filterIndex;
+  uint32_t* choiceValues;  // kUnseen until its record has come
+};
+
+constexpr uint32_t kUnseen = 0xFFFFFFFFu;
+
+// A choice's value in the form of DialogChoice.initial, or kUnseen when it
+// is not one of the choice's.
+uint32_t ValueOf(const DialogChoice& choice, const char* field, size_t length,
+                 bool* ok) {
+  if (choice.itemCount == 0) {
+    if (Is(field, length, PKR_GTK_CHECKED)) return 1;
+    return Is(field, length, PKR_GTK_UNCHECKED) ? 0 : kUnseen;
+  }
+  for (uint32_t i = 0; *ok && i < choice.itemCount; ++i) {
+    if (IsSent(field, length, choice.items[i].id, ok)) return i;
+  }
+  return kUnseen;
+}
+
+// The details records that follow the paths when the request asked for
+// them: the filter, then each choice once. Failed with the fault's own
+// message.
+DialogResult ReadDetails(Fields* fields, const LinuxDialog& dialog,
+                         Details* details) {
+  const char* field;
+  size_t length;
+  uint32_t index = 0;
+  if (!fields->Next(&field, &length) ||
+      !Is(field, length, PKR_GTK_WORD_FILTER) ||
+      !fields->Next(&field, &length)) {
+    return PKRi_Fail(msg::kAnswerUnreadable);
+  }
+  // The program's filters are the caller's and "All files" last.
+  uint32_t filters = dialog.directory ? 0 : dialog.filterCount + 1;
+  if (Is(field, length, PKR_GTK_NO_FILTER)) {
+    details->filterIndex = PKR_NO_FILTER_INDEX;
+  } else if (ReadCount(field, length, &index) && index < filters) {
+    details->filterIndex =
+        index < dialog.filterCount ? index : PKR_NO_FILTER_INDEX;
+  } else {
+    return PKRi_Fail(msg::kBadFilter);
+  }
+  const DialogExtras* extras = dialog.extras;
+  uint32_t count = extras != nullptr ? extras->choiceCount : 0;
+  for (uint32_t i = 0; i < count; ++i) details->choiceValues[i] = kUnseen;
+  while (!fields->AtEnd()) {
+    const char* id;
+    size_t idLength;
+    if (!fields->Next(&field, &length) ||
+        !Is(field, length, PKR_GTK_WORD_CHOICE) ||
+        !fields->Next(&id, &idLength) || !fields->Next(&field, &length)) {
+      return PKRi_Fail(msg::kAnswerUnreadable);
+    }
+    bool ok = true;
+    uint32_t which = 0;
+    while (which < count &&
+           !IsSent(id, idLength, extras->choices[which].id, &ok)) {
+      if (!ok) return Failed;
+      ++which;
+    }
+    if (which == count) return PKRi_Fail(msg::kUnknownChoice);
+    if (details->choiceValues[which] != kUnseen) {
+      return PKRi_Fail(msg::kRepeatedChoice);
+    }
+    uint32_t value = ValueOf(extras->choices[which], field, length, &ok);
+    if (!ok) return Failed;
+    if (value == kUnseen) return PKRi_Fail(msg::kBadChoiceValue);
+    details->choiceValues[which] = value;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    if (details->choiceValues[i] == kUnseen) {
+      return PKRi_Fail(msg::kMissingChoice);
+    }
+  }
+  return Chosen;
+}
+
+// The paths of a "chosen" record, the details when they were asked for,
+// then the end of the output.
+DialogResult ReadChosen(Fields* fields, const LinuxDialog& dialog,
                         PathSetHandle* outPaths) {
+  bool multiple = dialog.multiple && dialog.method == kOpenFile;
   const char* field;
   size_t length;
   uint32_t count;
@@ -104,24 +198,50 @@ DialogResult ReadChosen(Fields* fields, bool multiple,
     if (usable == kPathNotLocal) return PKRi_Fail(msg::kAnswerUnreadable);
     if (usable == kPathNotUtf8 && firstNotUtf8 == nullptr) firstNotUtf8 = field;
   }
-  if (!check.AtEnd()) return PKRi_Fail(msg::kAnswerUnreadable);
-  if (firstNotUtf8 != nullptr) return PKRi_Fail(msg::kNotUtf8);
-  PathSetHandle list{};
-  if (count > 0) {
-    list.paths = static_cast<char**>(PKRi_Malloc(count * sizeof(char*)));
-    if (list.paths == nullptr) return Failed;
+  LinuxChosen* chosen = dialog.chosen;
+  uint32_t choiceCount =
+      dialog.extras != nullptr ? dialog.extras->choiceCount : 0;
+  Details details{PKR_NO_FILTER_INDEX, nullptr};
+  if (chosen != nullptr && choiceCount > 0) {
+    details.choiceValues =
+        static_cast<uint32_t*>(PKRi_Malloc(choiceCount * sizeof(uint32_t)));
+    if (details.choiceValues == nullptr) return Failed;
   }
-  for (uint32_t i = 0; i < count; ++i) {
+  DialogResult read = Chosen;
+  if (chosen != nullptr) read = ReadDetails(&check, dialog, &details);
+  if (read == Chosen && !check.AtEnd()) {
+    read = PKRi_Fail(msg::kAnswerUnreadable);
+  }
+  if (read == Chosen && firstNotUtf8 != nullptr) {
+    read = PKRi_Fail(msg::kNotUtf8);
+  }
+  PathSetHandle list{};
+  if (read == Chosen && count > 0) {
+    list.paths = static_cast<char**>(PKRi_Malloc(count * sizeof(char*)));
+    if (list.paths == nullptr) read = Failed;
+  }
+  for (uint32_t i = 0; read == Chosen && i < count; ++i) {
     fields->Next(&field, &length);
     list.paths[i] = PKRi_CopyBytes(field, length);
     if (list.paths[i] == nullptr) {
       PKRi_FreePathList(&list);
-      return Failed;
+      read = Failed;
+    } else {
+      list.count = i + 1;
     }
-    list.count = i + 1;
   }
-  *outPaths = list;
-  return Chosen;
+  if (read == Chosen) {
+    *outPaths = list;
+    if (chosen != nullptr) {
+      chosen->filterIndex = details.filterIndex;
+      if (choiceCount > 0) {
+        memcpy(chosen->choiceValues, details.choiceValues,
+               choiceCount * sizeof(uint32_t));
+      }
+    }
+  }
+  if (details.choiceValues != nullptr) PKRi_Free(details.choiceValues);
+  return read;
 }
 
 }  // namespace
@@ -158,7 +278,8 @@ GtkStart PKRi_ReadGtkStart(const char* bytes, size_t length,
   return start;
 }
 
-DialogResult PKRi_ReadGtkAnswer(const char* bytes, size_t length, bool multiple,
+DialogResult PKRi_ReadGtkAnswer(const char* bytes, size_t length,
+                                const LinuxDialog& dialog,
                                 PathSetHandle* outPaths) {
   if (length == 0) return PKRi_Fail(msg::kEndedEarly);
   Fields fields(bytes, length);
@@ -168,7 +289,7 @@ DialogResult PKRi_ReadGtkAnswer(const char* bytes, size_t length, bool multiple,
     return PKRi_Fail(msg::kAnswerUnreadable);
   }
   if (Is(word, wordLength, PKR_GTK_WORD_CHOSEN)) {
-    return ReadChosen(&fields, multiple, outPaths);
+    return ReadChosen(&fields, dialog, outPaths);
   }
   if (Is(word, wordLength, PKR_GTK_WORD_CANCELLED)) {
     return fields.AtEnd() ? Cancelled : PKRi_Fail(msg::kAnswerUnreadable);

@@ -13,7 +13,9 @@
 // Appends the request for `dialog`: every text as well-formed UTF-8 (the
 // folder as its bytes), the labels in GTK's mnemonic form, the filters'
 // extensions as globs that match either case and "All files" last, the
-// first filter current. False (recorded) when out of memory.
+// extras' filter current (the first without one), their hidden files, no
+// overwrite question and choices, and the details asked for when the
+// dialog has somewhere to put them. False (recorded) when out of memory.
 bool PKRi_AppendGtkRequest(LinuxText* request, const LinuxDialog& dialog);
 
 // The program's first record.
@@ -32,12 +34,17 @@ enum GtkStart {
 GtkStart PKRi_ReadGtkStart(const char* bytes, size_t length,
                            size_t* recordLength);
 
-// Reads the answer that followed `ready`, the program having closed its
-// output: Chosen with the paths in *outPaths (the caller's to free; exactly
-// one unless `multiple`), Cancelled, or Failed with the answer's own
-// message recorded (an unreadable answer, a file name that is not UTF-8, a
-// location that is not a local file, no answer at all).
-DialogResult PKRi_ReadGtkAnswer(const char* bytes, size_t length, bool multiple,
+// Reads the answer to `dialog`'s request that followed `ready`, the program
+// having closed its output: Chosen with the paths in *outPaths (the
+// caller's to free; exactly one unless the dialog is multiple) and, when
+// the dialog has somewhere to put them, the filter and the choices' values
+// in *dialog.chosen; Cancelled; or Failed with the answer's own message
+// recorded (an unreadable answer, a file name that is not UTF-8, a location
+// that is not a local file, no answer at all, a filter or a choice or value
+// the dialog does not have, a choice told twice or not at all), with
+// nothing written.
+DialogResult PKRi_ReadGtkAnswer(const char* bytes, size_t length,
+                                const LinuxDialog& dialog,
                                 PathSetHandle* outPaths);
 
 // The program's path: beside the file of the loaded module. *outPath is a

@@ -5,15 +5,22 @@
 #ifndef PKR_GTK_MESSAGES_H_
 #define PKR_GTK_MESSAGES_H_
 
-#define PKRI_GTK_MESSAGE_TABLE(X)                                        \
-  X(kEndedEarly, "The GTK chooser ended before it answered.")            \
-  X(kAnswerUnreadable, "Could not read the GTK chooser's answer.")       \
-  X(kNotUtf8, "The GTK chooser returned a file name that is not UTF-8.") \
-  X(kNotLocal,                                                           \
-    "The GTK chooser returned a location that is not a local file.")     \
-  X(kBadRequest, "The GTK chooser did not understand the request.")      \
-  X(kRequestTooLarge,                                                    \
-    "The dialog's settings are too large for the GTK "                   \
+#define PKRI_GTK_MESSAGE_TABLE(X)                                              \
+  X(kEndedEarly, "The GTK chooser ended before it answered.")                  \
+  X(kAnswerUnreadable, "Could not read the GTK chooser's answer.")             \
+  X(kNotUtf8, "The GTK chooser returned a file name that is not UTF-8.")       \
+  X(kNotLocal,                                                                 \
+    "The GTK chooser returned a location that is not a local file.")           \
+  X(kBadRequest, "The GTK chooser did not understand the request.")            \
+  X(kUnknownChoice,                                                            \
+    "The GTK chooser answered for a choice the dialog does not have.")         \
+  X(kRepeatedChoice, "The GTK chooser answered for a choice twice.")           \
+  X(kMissingChoice, "The GTK chooser did not answer for every choice.")        \
+  X(kBadChoiceValue,                                                           \
+    "The GTK chooser answered a value the choice does not have.")              \
+  X(kBadFilter, "The GTK chooser answered a filter the dialog does not have.") \
+  X(kRequestTooLarge,                                                          \
+    "The dialog's settings are too large for the GTK "                         \
     "chooser.")
 
 #define PKRI_GTK_UNABLE_TABLE(X)                           \

@@ -26,14 +26,27 @@
  *   pattern         a glob of the filter named last, one per field
  *   current-filter  the filter selected at first, by its position in
  *                   decimal (0: the first, which is also the default)
+ *   show-hidden     "1": hidden files and folders are listed
+ *   no-overwrite-confirmation
+ *                   "1": the save dialog takes an existing file without
+ *                   asking (save only)
+ *   choice          a check box's or a list's id (UTF-8, not empty, unique
+ *                   among the choices), then in this order:
+ *     choice-label  its label (UTF-8), once
+ *     option        a list's item id (not empty, unique in its list), each
+ *     option-label  followed by its label; no option: a check box
+ *     choice-value  what it shows at first: "true" or "false" for a check
+ *                   box, an option's id for a list; this ends the choice
+ *   details         "1": the answer tells the filter and each choice's value
+ *                   when the user accepted
  *
- * Every key but filter and pattern comes at most once; every text is
- * well-formed UTF-8 unless said otherwise, and none holds a NUL. Unknown
- * keys, a key out of place, a bad value or anything after the end make the
- * whole request bad: the program answers failed/bad-request and shows
- * nothing. New settings (hidden files, no overwrite question, check boxes
- * and lists) come as new keys, with the version raised when an older
- * program could not honour them.
+ * Every key but filter, pattern and a choice's keys comes at most once;
+ * every text is well-formed UTF-8 unless said otherwise, and none holds a
+ * NUL. Unknown keys, a key out of place, a bad value or anything after the
+ * end make the whole request bad: the program answers failed/bad-request
+ * and shows nothing. New settings come as new keys, with the version raised
+ * only when an older program would read the request otherwise (it refuses
+ * what it does not know).
  *
  * The answer is a series of records, each a word and its fields, each ended
  * by a NUL byte:
@@ -45,7 +58,15 @@
  *   ready\0                  GTK is loaded and the display open: the dialog
  *                            is about to show; then exactly one of
  *     chosen\0 COUNT\0 PATH\0 ...   COUNT (decimal, no leading zero) paths,
- *                                   absolute, as bytes; one unless multiple
+ *                                   absolute, as bytes; one unless multiple;
+ *                                   with details asked, followed by
+ *       filter\0 INDEX\0           the filter current at the accept, by its
+ *                                   position among the request's (decimal),
+ *                                   or "none"
+ *       choice\0 ID\0 VALUE\0      each choice once (the program keeps
+ *                                   the request's order): "true"/"false"
+ *                                   for a check box, the option's id for a
+ *                                   list
  *     cancelled\0
  *     failed\0 not-local\0          a chosen item has no local path
  *
@@ -72,6 +93,14 @@
 #define PKR_GTK_KEY_FILTER "filter"
 #define PKR_GTK_KEY_PATTERN "pattern"
 #define PKR_GTK_KEY_CURRENT_FILTER "current-filter"
+#define PKR_GTK_KEY_SHOW_HIDDEN "show-hidden"
+#define PKR_GTK_KEY_NO_OVERWRITE_CONFIRMATION "no-overwrite-confirmation"
+#define PKR_GTK_KEY_CHOICE "choice"
+#define PKR_GTK_KEY_CHOICE_LABEL "choice-label"
+#define PKR_GTK_KEY_OPTION "option"
+#define PKR_GTK_KEY_OPTION_LABEL "option-label"
+#define PKR_GTK_KEY_CHOICE_VALUE "choice-value"
+#define PKR_GTK_KEY_DETAILS "details"
 
 /* Request values. */
 #define PKR_GTK_VERSION "1"
@@ -79,6 +108,8 @@
 #define PKR_GTK_ACTION_SAVE "save"
 #define PKR_GTK_ACTION_FOLDER "folder"
 #define PKR_GTK_YES "1"
+#define PKR_GTK_CHECKED "true"
+#define PKR_GTK_UNCHECKED "false"
 
 /* Answer words. */
 #define PKR_GTK_WORD_READY "ready"
@@ -86,6 +117,9 @@
 #define PKR_GTK_WORD_CHOSEN "chosen"
 #define PKR_GTK_WORD_CANCELLED "cancelled"
 #define PKR_GTK_WORD_FAILED "failed"
+#define PKR_GTK_WORD_FILTER "filter"
+#define PKR_GTK_WORD_CHOICE "choice"
+#define PKR_GTK_NO_FILTER "none"
 
 /* Why the program is unable, and why it failed. */
 #define PKR_GTK_UNABLE_NO_GTK "no-gtk"

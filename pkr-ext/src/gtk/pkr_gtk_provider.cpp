@@ -72,8 +72,9 @@ ProviderOutcome ReadRefusal(ChildProcess* child, const StartWait& wait,
 
 // From `ready` on: the dialog's outcome, once the program has closed its
 // output and has been reaped.
-DialogResult ReadOutcome(ChildProcess* child, size_t answerAt, bool multiple,
-                         DialogCloser closer, PathSetHandle* outPaths) {
+DialogResult ReadOutcome(ChildProcess* child, size_t answerAt,
+                         const LinuxDialog& dialog, DialogCloser closer,
+                         PathSetHandle* outPaths) {
   ChildWaitEnd end = child->Wait(closer, -1, nullptr, nullptr);
   if (end != kChildOutputDone) {
     child->Finish(true);
@@ -86,11 +87,11 @@ DialogResult ReadOutcome(ChildProcess* child, size_t answerAt, bool multiple,
   }
   const LinuxText& output = child->output();
   return PKRi_ReadGtkAnswer(output.data + answerAt, output.length - answerAt,
-                            multiple, outPaths);
+                            dialog, outPaths);
 }
 
 ProviderOutcome Run(const char* program, const LinuxText& request,
-                    bool multiple, DialogCloser closer,
+                    const LinuxDialog& dialog, DialogCloser closer,
                     PathSetHandle* outPaths) {
   const char* argv[] = {PKR_GTK_PROGRAM_NAME, nullptr};
   ChildSpec spec{program, argv, nullptr, true, request.data, request.length};
@@ -122,7 +123,7 @@ ProviderOutcome Run(const char* program, const LinuxText& request,
   switch (wait.start) {
     case kGtkStartReady:
       return ProviderShown(
-          ReadOutcome(&child, wait.recordLength, multiple, closer, outPaths));
+          ReadOutcome(&child, wait.recordLength, dialog, closer, outPaths));
     case kGtkStartUnreadable:
       child.Finish(true);
       return ProviderShown(PKRi_Fail(msg::kAnswerUnreadable));
@@ -147,8 +148,7 @@ ProviderOutcome PKRi_RunGtkChooser(const LinuxDialog& dialog,
   } else if (request.length > PKR_GTK_REQUEST_LIMIT) {
     outcome = ProviderShown(PKRi_Fail(msg::kRequestTooLarge));
   } else {
-    bool multiple = dialog.multiple && dialog.method == kOpenFile;
-    outcome = Run(program, request, multiple, closer, outPaths);
+    outcome = Run(program, request, dialog, closer, outPaths);
   }
   PKRi_TextFree(&request);
   PKRi_Free(program);

@@ -64,6 +64,36 @@ bool HasParent(const LinuxDialog& dialog, uintptr_t* id) {
   return dialog.parentWindow.kind == 1 && *id != 0 && *id <= 0xFFFFFFFFu;
 }
 
+bool HasFlag(const LinuxDialog& dialog, uint32_t flag) {
+  return dialog.extras != nullptr && (dialog.extras->flags & flag) != 0;
+}
+
+// The filter current at first: the caller's, or the first.
+uint32_t CurrentFilter(const LinuxDialog& dialog) {
+  if (dialog.extras == nullptr) return 0;
+  uint32_t index = dialog.extras->filterIndex;
+  return index < dialog.filterCount ? index : 0;
+}
+
+// A check box's or a list's fields: its id and label, a list's options,
+// then what it shows at first.
+bool ChoiceFields(LinuxText* request, const DialogChoice& choice) {
+  bool ok = TextField(request, PKR_GTK_KEY_CHOICE, choice.id) &&
+            TextField(request, PKR_GTK_KEY_CHOICE_LABEL, choice.label);
+  for (uint32_t i = 0; ok && i < choice.itemCount; ++i) {
+    ok = TextField(request, PKR_GTK_KEY_OPTION, choice.items[i].id) &&
+         TextField(request, PKR_GTK_KEY_OPTION_LABEL, choice.items[i].label);
+  }
+  if (!ok) return false;
+  if (choice.itemCount == 0) {
+    return BytesField(
+        request, PKR_GTK_KEY_CHOICE_VALUE,
+        choice.initial != 0 ? PKR_GTK_CHECKED : PKR_GTK_UNCHECKED);
+  }
+  uint32_t initial = choice.initial < choice.itemCount ? choice.initial : 0;
+  return TextField(request, PKR_GTK_KEY_CHOICE_VALUE, choice.items[initial].id);
+}
+
 }  // namespace
 
 bool PKRi_AppendGtkRequest(LinuxText* request, const LinuxDialog& dialog) {
@@ -94,14 +124,32 @@ bool PKRi_AppendGtkRequest(LinuxText* request, const LinuxDialog& dialog) {
     snprintf(decimal, sizeof decimal, "%" PRIuPTR, parent);
     ok = BytesField(request, PKR_GTK_KEY_PARENT, decimal);
   }
+  if (ok && HasFlag(dialog, PKR_SHOW_HIDDEN)) {
+    ok = BytesField(request, PKR_GTK_KEY_SHOW_HIDDEN, PKR_GTK_YES);
+  }
+  if (ok && save && HasFlag(dialog, PKR_NO_OVERWRITE_PROMPT)) {
+    ok =
+        BytesField(request, PKR_GTK_KEY_NO_OVERWRITE_CONFIRMATION, PKR_GTK_YES);
+  }
   if (!dialog.directory) {
-    // The caller's filters, "All files" last, the first of them current.
+    // The caller's filters, "All files" last, the caller's current (the
+    // first by default).
     for (uint32_t i = 0; ok && i < dialog.filterCount; ++i) {
       ok = FilterFields(request, dialog.filterList[i]);
     }
+    char current[24];
+    snprintf(current, sizeof current, "%" PRIu32, CurrentFilter(dialog));
     ok = ok && BytesField(request, PKR_GTK_KEY_FILTER, PKRI_ALL_FILES_NAME) &&
          BytesField(request, PKR_GTK_KEY_PATTERN, "*") &&
-         BytesField(request, PKR_GTK_KEY_CURRENT_FILTER, "0");
+         BytesField(request, PKR_GTK_KEY_CURRENT_FILTER, current);
+  }
+  if (dialog.extras != nullptr) {
+    for (uint32_t i = 0; ok && i < dialog.extras->choiceCount; ++i) {
+      ok = ChoiceFields(request, dialog.extras->choices[i]);
+    }
+  }
+  if (ok && dialog.chosen != nullptr) {
+    ok = BytesField(request, PKR_GTK_KEY_DETAILS, PKR_GTK_YES);
   }
   return ok && PKRi_TextAppend(request, "", 1);
 }

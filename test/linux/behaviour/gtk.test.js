@@ -8,9 +8,10 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { GtkUser } = require('../../../scripts/portal/gtk-user');
 const {
-  startGtkSession, waitForReport, selectAll, XReader,
+  startGtkSession, waitForReport, selectAll, XReader, clickBox, pickFromList,
+  shownChoices, setChoices,
 } = require('../gtk/gtk-helpers');
-const { runTable, makeFixture, labelText } = require('./table');
+const { runTable, makeFixture, labelText, COLUMNS } = require('./table');
 
 let gtk;
 let user;
@@ -53,14 +54,44 @@ function shownBy(report) {
     cancelLabel: ownOr(report.cancel_label, '_Cancel'),
     owner: report.transient_for,
     overwrite: report.do_overwrite_confirmation,
+    showHidden: report.show_hidden,
+    // In the caller's form: { id, label, value } or { id, label, values,
+    // value }, each as the dialog shows it.
+    choices: shownChoices(report),
   };
 }
 
-// Answers the dialog `id` as the row's user does.
+// Has the user make `name` the current filter in the dialog's list of them.
+async function chooseFilter(id, report, name) {
+  const shown = await waitForReport(report);
+  const names = shown.filters.map((f) => f.name);
+  const moves = names.indexOf(name) - names.indexOf(shown.current_filter);
+  if (!names.includes(name)) throw new Error(`no filter ${name} shown`);
+  if (moves === 0) return;
+  await pickFromList(user, id, report, (r) => r.filter_list,
+    Array(Math.abs(moves)).fill(moves > 0 ? 'Down' : 'Up'),
+    (r) => r.current_filter === name);
+}
+
+// Answers the dialog `id` as the row's user does: first a filter
+// (`answer.filter`, its name) and choices (`answer.choices`, an id to a
+// value as the result gives it) when the row changes them.
 async function answer(row, id, report) {
   const { answer: what } = row;
+  let changed = false;
+  if (what.filter !== undefined) {
+    await chooseFilter(id, report, what.filter);
+    changed = true;
+  }
+  if (what.choices !== undefined) {
+    await setChoices(user, id, report, what.choices);
+    changed = true;
+  }
   if (what.cancel) {
     await user.cancel(id);
+  } else if (what.accept && changed) {
+    // Return would go to the list or box that has the focus now.
+    await clickBox(user, (await waitForReport(report)).accept_box);
   } else if (what.accept) {
     await user.accept(id);
   } else if (what.choose.length === 1) {
@@ -72,9 +103,17 @@ async function answer(row, id, report) {
   }
 }
 
+// What GTK 3's file chooser has no switch for; those of them that the table
+// has as columns.
+const NO_SWITCH = {
+  addToRecent: 'GTK 3\'s file chooser has no switch for the recent list',
+  rememberAs: 'GTK 3\'s file chooser remembers nothing per purpose',
+};
+
 const gtkAdapter = {
   name: 'gtk',
-  ignores: {},
+  ignores: Object.fromEntries(Object.entries(NO_SWITCH)
+    .filter(([column]) => COLUMNS.includes(column))),
   unobserved: {},
   async ownerWindow() {
     if (owner === null) {

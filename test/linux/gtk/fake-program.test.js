@@ -207,3 +207,54 @@ test('a program that is not ready when the call is aborted is killed',
     await guarded('the abort', assert.rejects(promise, { name: 'AbortError' }));
     await waitForEnd(Number(fs.readFileSync(pidFile, 'utf8')));
   });
+
+test('the details asked for come back; bad ones are a failure with their ' +
+  'own message, never a path', async () => {
+  const filters = [{ name: 'Images', extensions: 'png' },
+    { name: 'Text', extensions: 'txt' }];
+  const choices = [{ id: 'header', label: 'Header', value: true },
+    { id: 'enc', label: 'Encoding', values: [{ id: 'utf8', label: 'UTF-8' },
+      { id: 'latin1', label: 'Latin-1' }] }];
+  const chosen = (...details) => out('ready', 'chosen', '1', '/tmp/a.csv',
+    ...details);
+  const failure = (message) => ({ error: `The GTK chooser ${message}` });
+  const table = [
+    // [what, output, the call's options, the outcome]
+    ['the filter and both choices', chosen('filter', '1', 'choice', 'header',
+      'false', 'choice', 'enc', 'latin1'), { choices },
+    { value: { path: '/tmp/a.csv', filterIndex: 1,
+      choices: { header: false, enc: 'latin1' } } }],
+    ['All files, the choices in another order', chosen('filter', '2',
+      'choice', 'enc', 'utf8', 'choice', 'header', 'true'), { choices },
+    { value: { path: '/tmp/a.csv', filterIndex: null,
+      choices: { header: true, enc: 'utf8' } } }],
+    ['details without choices', chosen('filter', '0'), { details: true },
+      { value: { path: '/tmp/a.csv', filterIndex: 0 } }],
+    ['a choice the dialog does not have', chosen('filter', '0', 'choice',
+      'header', 'true', 'choice', 'enc', 'utf8', 'choice', 'more', 'true'),
+    { choices }, failure('answered for a choice the dialog does not have.')],
+    ['an item not in the list', chosen('filter', '0', 'choice', 'header',
+      'true', 'choice', 'enc', 'ascii'), { choices },
+    failure('answered a value the choice does not have.')],
+    ['a check box neither true nor false', chosen('filter', '0', 'choice',
+      'header', 'yes', 'choice', 'enc', 'utf8'), { choices },
+    failure('answered a value the choice does not have.')],
+    ['a filter past the last', chosen('filter', '3', 'choice', 'header',
+      'true', 'choice', 'enc', 'utf8'), { choices },
+    failure('answered a filter the dialog does not have.')],
+    ['a choice twice', chosen('filter', '0', 'choice', 'header', 'true',
+      'choice', 'enc', 'utf8', 'choice', 'enc', 'latin1'), { choices },
+    failure('answered for a choice twice.')],
+    ['a choice left out', chosen('filter', '0', 'choice', 'enc', 'utf8'),
+      { choices }, failure('did not answer for every choice.')],
+    ['no details where they were asked for', chosen(), { choices },
+      { error: 'Could not read the GTK chooser\'s answer.' }],
+    ['details where none were asked for', chosen('filter', '0'), {},
+      { error: 'Could not read the GTK chooser\'s answer.' }],
+  ];
+  for (const [what, bytes, options, expected] of table) {
+    const module = moduleWith(answering(bytes));
+    assert.deepEqual(await outcome(module.pickFile(filters, undefined,
+      undefined, undefined, undefined, options)), expected, what);
+  }
+});

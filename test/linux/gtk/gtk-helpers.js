@@ -109,15 +109,14 @@ function waitForReport(file, test = () => true, { timeoutMs = GUARD_MS } = {}) {
 // Long enough for a key that was taken to change the selection.
 const SELECT_WAIT_MS = 1500;
 
-// Has `user` select every entry of the folder the dialog `id` shows, and
-// waits until the dialog's report says that `paths` are selected: the
-// folder's list may still be loading when the dialog shows, so the keys are
-// sent again until it does.
-async function selectAll(user, id, report, paths) {
-  const wanted = JSON.stringify([...paths].sort());
-  const selected = (r) => JSON.stringify([...r.selection].sort()) === wanted;
-  await waitForReport(report);
-  for (;;) {
+// Has `user` select every entry of the folder the dialog `id` shows until
+// the dialog's report passes `selected`: the folder's list may still be
+// loading when the dialog shows, so the keys are sent again until it does
+// (for GUARD_MS at most).
+async function selectAllUntil(user, id, report, selected, what) {
+  const deadline = Date.now() + GUARD_MS;
+  let last = await waitForReport(report);
+  while (Date.now() < deadline) {
     await user.xdo.focus(id);
     await user.xdo.key('ctrl+a');
     await user.xdo.sync(id);
@@ -125,7 +124,84 @@ async function selectAll(user, id, report, paths) {
       return await waitForReport(report, selected,
         { timeoutMs: SELECT_WAIT_MS });
     } catch {}  // Not loaded yet: again.
+    last = JSON.parse(fs.readFileSync(report, 'utf8'));
   }
+  throw new Error(`select all never selected ${what}; the last selection: ` +
+    JSON.stringify(last.selection));
+}
+
+// Selects every entry until exactly `paths` are selected.
+function selectAll(user, id, report, paths) {
+  const wanted = JSON.stringify([...paths].sort());
+  return selectAllUntil(user, id, report,
+    (r) => JSON.stringify([...r.selection].sort()) === wanted, wanted);
+}
+
+// Selects every entry the dialog lists, once its folder has loaded (the
+// entries of a small folder come in one batch): the report then.
+function selectAllListed(user, id, report) {
+  return selectAllUntil(user, id, report, (r) => r.selection.length > 0,
+    'anything');
+}
+
+// Clicks the middle of a widget that the report placed on the screen
+// (its `box`).
+async function clickBox(user, box) {
+  await user.xdo.xdotool('mousemove', '--sync',
+    String(box.x + Math.floor(box.width / 2)),
+    String(box.y + Math.floor(box.height / 2)), 'click', '1');
+}
+
+// Opens a drop-down list of the dialog `id` (`listOf(report)` is its part
+// of the report: { popup_shown, box }) by a click, moves in it by `keys`
+// and takes the entry with Return; resolves with the report once it is
+// closed and `done` accepts the report.
+async function pickFromList(user, id, report, listOf, keys, done) {
+  const shown = await waitForReport(report);
+  await user.xdo.focus(id);
+  await clickBox(user, listOf(shown).box);
+  await waitForReport(report, (r) => listOf(r).popup_shown);
+  await user.xdo.key(...keys, 'Return');
+  return waitForReport(report, (r) => !listOf(r).popup_shown && done(r));
+}
+
+// The dialog's check boxes and lists as the caller's `choices` describe
+// them ({ id, label, value } or { id, label, values, value }), read from
+// the report: the widgets in the order shown, each with the id the dialog
+// answers for it in that place.
+function shownChoices(report) {
+  const ids = Object.keys(report.choice_values);
+  return report.choices.map((widget, i) => (widget.kind === 'check'
+    ? { id: ids[i], label: widget.label, value: widget.active }
+    : { id: ids[i], label: widget.label, values: widget.items,
+      value: widget.active_id }));
+}
+
+// Has the user set the dialog's choices to `wanted` (an id to a boolean or
+// a value's id, as the call's result gives them): a click on each check
+// box that differs, Up or Down in each list; resolves with the report then.
+async function setChoices(user, id, report, wanted) {
+  let shown = await waitForReport(report);
+  for (const [choice, value] of Object.entries(wanted)) {
+    const at = shownChoices(shown).findIndex((c) => c.id === choice);
+    if (at < 0) throw new Error(`no choice ${choice} shown`);
+    const widgetOf = (r) => r.choices[at];
+    const widget = widgetOf(shown);
+    if (widget.kind === 'check') {
+      if (widget.active === value) continue;
+      await user.xdo.focus(id);
+      await clickBox(user, widget.box);
+      shown = await waitForReport(report, (r) => widgetOf(r).active === value);
+    } else {
+      const ids = widget.items.map((item) => item.id);
+      const moves = ids.indexOf(value) - ids.indexOf(widget.active_id);
+      if (moves === 0) continue;
+      const keys = Array(Math.abs(moves)).fill(moves > 0 ? 'Down' : 'Up');
+      shown = await pickFromList(user, id, report, widgetOf, keys,
+        (r) => widgetOf(r).active_id === value);
+    }
+  }
+  return shown;
 }
 
 // Reads window properties from the session's display.
@@ -192,5 +268,7 @@ async function waitForEnd(pid, { timeoutMs = GUARD_MS } = {}) {
 
 module.exports = {
   PROGRAM_PATH, PROGRAMS, REPORT_VARIABLE, startGtkSession, useGtkSession,
-  waitForReport, selectAll, XReader, waitForEnd,
+  waitForReport, selectAll, selectAllListed, XReader, waitForEnd, clickBox,
+  pickFromList,
+  shownChoices, setChoices,
 };

@@ -70,6 +70,13 @@ std::vector<std::string> Paths(const PathSetHandle& list) {
   return std::vector<std::string>(list.paths, list.paths + list.count);
 }
 
+// An open dialog of one file or several, with nothing further.
+LinuxDialog OpenDialog(bool multiple) {
+  LinuxDialog dialog{};
+  dialog.multiple = multiple;
+  return dialog;
+}
+
 TEST(GtkAnswer, GoodAnswers) {
   struct Case {
     std::string bytes;
@@ -93,9 +100,9 @@ TEST(GtkAnswer, GoodAnswers) {
   };
   for (const Case& c : cases) {
     PathSetHandle list{};
-    EXPECT_EQ(
-        PKRi_ReadGtkAnswer(c.bytes.data(), c.bytes.size(), c.multiple, &list),
-        c.result)
+    EXPECT_EQ(PKRi_ReadGtkAnswer(c.bytes.data(), c.bytes.size(),
+                                 OpenDialog(c.multiple), &list),
+              c.result)
         << c.bytes;
     EXPECT_EQ(Paths(list), c.paths) << c.bytes;
     PKRi_FreePathList(&list);
@@ -153,14 +160,216 @@ TEST(GtkAnswer, BadAnswersFailWithTheirOwnMessages) {
   };
   for (const Case& c : cases) {
     PathSetHandle list{};
-    EXPECT_EQ(
-        PKRi_ReadGtkAnswer(c.bytes.data(), c.bytes.size(), c.multiple, &list),
-        Failed)
+    EXPECT_EQ(PKRi_ReadGtkAnswer(c.bytes.data(), c.bytes.size(),
+                                 OpenDialog(c.multiple), &list),
+              Failed)
         << c.what;
     EXPECT_EQ(PKR_GetError(), c.message) << c.what;
     EXPECT_EQ(list.paths, nullptr) << c.what;
     EXPECT_EQ(list.count, 0u) << c.what;
   }
+}
+
+// A dialog with two filters, a check box and a list, whose details are
+// asked for.
+struct DetailsDialog {
+  FilterItem filters[2] = {{"Images", "png"}, {"Text", "txt"}};
+  DialogChoiceItem items[3] = {
+      {"utf8", "UTF-8"}, {"latin1", "Latin-1"}, {"caf\xC3\xA9", "Caf\xC3\xA9"}};
+  DialogChoice choices[2] = {{"header", "Header", nullptr, 0, 1},
+                             {"encoding", "Encoding", items, 3, 0}};
+  DialogExtras extras{0, nullptr, PKR_NO_FILTER_INDEX, choices, 2};
+  uint32_t values[2] = {1, 0};  // preset to the initial values
+  LinuxChosen chosen{PKR_NO_FILTER_INDEX, values};
+  LinuxDialog dialog{};
+
+  DetailsDialog() {
+    dialog.method = kSaveFile;
+    dialog.filterList = filters;
+    dialog.filterCount = 2;
+    dialog.extras = &extras;
+    dialog.chosen = &chosen;
+  }
+};
+
+// "chosen" with one path, then these fields.
+std::string ChosenWith(std::initializer_list<std::string> details) {
+  std::string bytes = Out({"chosen", "1", "/tmp/a.csv"});
+  return bytes + Out(details);
+}
+
+TEST(GtkAnswer, TheDetailsAskedForComeBack) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    uint32_t filterIndex;
+    uint32_t header, encoding;
+  } cases[] = {
+      {"the first filter, as set up",
+       ChosenWith({"filter", "0", "choice", "header", "true", "choice",
+                   "encoding", "utf8"}),
+       0, 1, 0},
+      {"the second filter, both changed",
+       ChosenWith({"filter", "1", "choice", "header", "false", "choice",
+                   "encoding", "caf\xC3\xA9"}),
+       1, 0, 2},
+      {"All files, the program's last filter",
+       ChosenWith({"filter", "2", "choice", "encoding", "latin1", "choice",
+                   "header", "true"}),
+       PKR_NO_FILTER_INDEX, 1, 1},
+      {"no filter current",
+       ChosenWith({"filter", "none", "choice", "header", "false", "choice",
+                   "encoding", "utf8"}),
+       PKR_NO_FILTER_INDEX, 0, 0},
+  };
+  for (const Case& c : cases) {
+    DetailsDialog d;
+    d.chosen.filterIndex = 7;  // shows that it is written
+    PathSetHandle list{};
+    ASSERT_EQ(
+        PKRi_ReadGtkAnswer(c.bytes.data(), c.bytes.size(), d.dialog, &list),
+        Chosen)
+        << c.what << ": " << PKR_GetError();
+    EXPECT_EQ(Paths(list), std::vector<std::string>{"/tmp/a.csv"}) << c.what;
+    EXPECT_EQ(d.chosen.filterIndex, c.filterIndex) << c.what;
+    EXPECT_EQ(d.values[0], c.header) << c.what;
+    EXPECT_EQ(d.values[1], c.encoding) << c.what;
+    PKRi_FreePathList(&list);
+  }
+}
+
+TEST(GtkAnswer, DetailsOfAFolderDialogOrWithoutChoices) {
+  // A folder dialog has no filters: only "none" is one it has.
+  LinuxChosen chosen{7, nullptr};
+  LinuxDialog folder{};
+  folder.directory = true;
+  folder.chosen = &chosen;
+  std::string bytes = Out({"chosen", "1", "/srv", "filter", "none"});
+  PathSetHandle list{};
+  ASSERT_EQ(PKRi_ReadGtkAnswer(bytes.data(), bytes.size(), folder, &list),
+            Chosen);
+  EXPECT_EQ(chosen.filterIndex, PKR_NO_FILTER_INDEX);
+  PKRi_FreePathList(&list);
+  bytes = Out({"chosen", "1", "/srv", "filter", "0"});
+  EXPECT_EQ(PKRi_ReadGtkAnswer(bytes.data(), bytes.size(), folder, &list),
+            Failed);
+  EXPECT_EQ(PKR_GetError(), msg::kBadFilter);
+}
+
+TEST(GtkAnswer, BadDetailsFailWithTheirOwnMessagesAndWriteNothing) {
+  const char* unreadable = msg::kAnswerUnreadable;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"no details", Out({"chosen", "1", "/tmp/a.csv"}), unreadable},
+      {"choices without the filter",
+       ChosenWith({"choice", "header", "true", "choice", "encoding", "utf8"}),
+       unreadable},
+      {"a filter without its index", ChosenWith({"filter"}), unreadable},
+      {"a filter past All files",
+       ChosenWith({"filter", "3", "choice", "header", "true", "choice",
+                   "encoding", "utf8"}),
+       msg::kBadFilter},
+      {"a filter far past",
+       ChosenWith({"filter", "4294967295", "choice", "header", "true", "choice",
+                   "encoding", "utf8"}),
+       msg::kBadFilter},
+      {"a filter with a leading zero",
+       ChosenWith({"filter", "01", "choice", "header", "true", "choice",
+                   "encoding", "utf8"}),
+       msg::kBadFilter},
+      {"a filter by name",
+       ChosenWith({"filter", "Images", "choice", "header", "true", "choice",
+                   "encoding", "utf8"}),
+       msg::kBadFilter},
+      {"an unknown choice",
+       ChosenWith({"filter", "0", "choice", "header", "true", "choice",
+                   "encoding", "utf8", "choice", "footer", "true"}),
+       msg::kUnknownChoice},
+      {"a choice id that differs in case",
+       ChosenWith({"filter", "0", "choice", "Header", "true", "choice",
+                   "encoding", "utf8"}),
+       msg::kUnknownChoice},
+      {"a list's item id as a choice",
+       ChosenWith({"filter", "0", "choice", "header", "true", "choice", "utf8",
+                   "utf8"}),
+       msg::kUnknownChoice},
+      {"a choice twice",
+       ChosenWith({"filter", "0", "choice", "header", "true", "choice",
+                   "encoding", "utf8", "choice", "header", "false"}),
+       msg::kRepeatedChoice},
+      {"a choice missing",
+       ChosenWith({"filter", "0", "choice", "encoding", "utf8"}),
+       msg::kMissingChoice},
+      {"no choices at all", ChosenWith({"filter", "0"}), msg::kMissingChoice},
+      {"a check box neither true nor false",
+       ChosenWith({"filter", "0", "choice", "header", "1", "choice", "encoding",
+                   "utf8"}),
+       msg::kBadChoiceValue},
+      {"a check box TRUE",
+       ChosenWith({"filter", "0", "choice", "header", "TRUE", "choice",
+                   "encoding", "utf8"}),
+       msg::kBadChoiceValue},
+      {"a check box with an empty value",
+       ChosenWith({"filter", "0", "choice", "header", "", "choice", "encoding",
+                   "utf8"}),
+       msg::kBadChoiceValue},
+      {"an item not in the list",
+       ChosenWith({"filter", "0", "choice", "header", "true", "choice",
+                   "encoding", "ascii"}),
+       msg::kBadChoiceValue},
+      {"an item's label instead of its id",
+       ChosenWith({"filter", "0", "choice", "header", "true", "choice",
+                   "encoding", "UTF-8"}),
+       msg::kBadChoiceValue},
+      {"true for a list",
+       ChosenWith({"filter", "0", "choice", "header", "true", "choice",
+                   "encoding", "true"}),
+       msg::kBadChoiceValue},
+      {"a choice without its value",
+       ChosenWith(
+           {"filter", "0", "choice", "header", "true", "choice", "encoding"}),
+       unreadable},
+      {"a value cut short",
+       ChosenWith(
+           {"filter", "0", "choice", "header", "true", "choice", "encoding"}) +
+           "utf",
+       unreadable},
+      {"another word among the choices",
+       ChosenWith({"filter", "0", "choice", "header", "true", "option",
+                   "encoding", "utf8"}),
+       unreadable},
+      {"the filter twice",
+       ChosenWith({"filter", "0", "filter", "1", "choice", "header", "true",
+                   "choice", "encoding", "utf8"}),
+       unreadable},
+      // The details decide before a file name that is not UTF-8 does.
+      {"bad details after a name that is not UTF-8",
+       Out({"chosen", "1", "/tmp/\xFF", "filter", "9"}), msg::kBadFilter},
+  };
+  for (const Case& c : cases) {
+    DetailsDialog d;
+    d.chosen.filterIndex = 7;
+    PathSetHandle list{};
+    EXPECT_EQ(
+        PKRi_ReadGtkAnswer(c.bytes.data(), c.bytes.size(), d.dialog, &list),
+        Failed)
+        << c.what;
+    EXPECT_EQ(PKR_GetError(), c.message) << c.what;
+    EXPECT_EQ(list.paths, nullptr) << c.what;
+    EXPECT_EQ(d.chosen.filterIndex, 7u) << c.what;
+    EXPECT_EQ(d.values[0], 1u) << c.what;
+    EXPECT_EQ(d.values[1], 0u) << c.what;
+  }
+  // Details that were not asked for are no part of the answer.
+  std::string bytes = ChosenWith({"filter", "0"});
+  PathSetHandle list{};
+  EXPECT_EQ(
+      PKRi_ReadGtkAnswer(bytes.data(), bytes.size(), OpenDialog(false), &list),
+      Failed);
+  EXPECT_EQ(PKR_GetError(), unreadable);
 }
 
 TEST(GtkMessages, AreSentencesAndReasonsAreAFewWords) {

@@ -58,6 +58,85 @@ struct EncodeCase {
   Fields fields;
 };
 
+// The further settings: a check box checked at first, a list of three with
+// the last selected (its texts ill-formed where the caller may give them
+// so), and somewhere for the details to go.
+const DialogChoiceItem kItems[] = {
+    {"utf8", "UTF-8"}, {"latin1", "Latin 1"}, {"l\xFF", "Other \xE2\x82"}};
+const DialogChoice kChoices[] = {{"header", "First row_", nullptr, 0, 1},
+                                 {"enc", "Encoding", kItems, 3, 2},
+                                 {"quiet", "", nullptr, 0, 0}};
+const DialogExtras kEverything = {
+    PKR_SHOW_HIDDEN | PKR_NO_OVERWRITE_PROMPT | PKR_NO_ADD_TO_RECENT, "export",
+    1, kChoices, 3};
+// Settings that change nothing: the same request as without extras.
+const DialogExtras kNothing = {PKR_NO_ADD_TO_RECENT, "name",
+                               PKR_NO_FILTER_INDEX, nullptr, 0};
+uint32_t g_values[3];
+LinuxChosen g_chosen = {PKR_NO_FILTER_INDEX, g_values};
+
+const Fields kChoiceFields = {{"choice", "header"},
+                              {"choice-label", "First row_"},
+                              {"choice-value", "true"},
+                              {"choice", "enc"},
+                              {"choice-label", "Encoding"},
+                              {"option", "utf8"},
+                              {"option-label", "UTF-8"},
+                              {"option", "latin1"},
+                              {"option-label", "Latin 1"},
+                              {"option", "l\xEF\xBF\xBD"},
+                              {"option-label", "Other \xEF\xBF\xBD"},
+                              {"choice-value", "l\xEF\xBF\xBD"},
+                              {"choice", "quiet"},
+                              {"choice-label", ""},
+                              {"choice-value", "false"}};
+
+void AddExtrasCases(std::vector<EncodeCase>* cases) {
+  LinuxDialog save{};
+  save.method = kSaveFile;
+  save.filterList = kFilters;
+  save.filterCount = 2;
+  save.extras = &kEverything;
+  save.chosen = &g_chosen;
+  cases->push_back({"save with every further setting", save,
+                    With(With({{"version", "1"},
+                               {"action", "save"},
+                               {"show-hidden", "1"},
+                               {"no-overwrite-confirmation", "1"},
+                               {"filter", "Images"},
+                               {"pattern", "*.[pP][nN][gG]"},
+                               {"pattern", "*.[Jj][Pp][Gg]"},
+                               {"filter", "Text_files"},
+                               {"pattern", "*.[tT][xX][tT]"},
+                               {"filter", "All files"},
+                               {"pattern", "*"},
+                               {"current-filter", "1"}},
+                              kChoiceFields),
+                         {{"details", "1"}})});
+  // The overwrite question is the save dialog's; folders have no filters.
+  LinuxDialog folders{};
+  folders.directory = true;
+  folders.multiple = true;
+  folders.extras = &kEverything;
+  cases->push_back({"folders with every further setting, no details", folders,
+                    With({{"version", "1"},
+                          {"action", "folder"},
+                          {"multiple", "1"},
+                          {"show-hidden", "1"}},
+                         kChoiceFields)});
+  LinuxDialog open{};
+  open.extras = &kNothing;
+  cases->push_back({"open with settings that change nothing", open,
+                    With({{"version", "1"}, {"action", "open"}}, kAllFiles)});
+  LinuxDialog details{};
+  details.chosen = &g_chosen;
+  details.directory = true;
+  cases->push_back(
+      {"details asked for, nothing else",
+       details,
+       {{"version", "1"}, {"action", "folder"}, {"details", "1"}}});
+}
+
 std::vector<EncodeCase> EncodeCases() {
   std::vector<EncodeCase> cases;
   LinuxDialog open{};
@@ -155,6 +234,7 @@ std::vector<EncodeCase> EncodeCases() {
     cases.push_back({"save: an id past 32 bits", empty,
                      With({{"version", "1"}, {"action", "save"}}, kAllFiles)});
   }
+  AddExtrasCases(&cases);
   return cases;
 }
 
@@ -189,6 +269,10 @@ TEST(GtkRequest, TheProgramReadsEveryRequestAsItWasMeant) {
       if (value != nullptr) read.push_back({key, value});
     }
     if (r.parent != 0) read.push_back({"parent", std::to_string(r.parent)});
+    if (r.showHidden) read.push_back({"show-hidden", "1"});
+    if (r.noOverwriteConfirmation) {
+      read.push_back({"no-overwrite-confirmation", "1"});
+    }
     for (size_t i = 0; i < r.filterCount; ++i) {
       read.push_back({"filter", r.filters[i].name});
       for (size_t k = 0; k < r.filters[i].patternCount; ++k) {
@@ -198,6 +282,23 @@ TEST(GtkRequest, TheProgramReadsEveryRequestAsItWasMeant) {
     if (r.filterCount > 0) {
       read.push_back({"current-filter", std::to_string(r.currentFilter)});
     }
+    for (size_t i = 0; i < r.choiceCount; ++i) {
+      const ChooserChoice& choice = r.choices[i];
+      read.push_back({"choice", choice.id});
+      read.push_back({"choice-label", choice.label});
+      // As GTK takes them: NULL-ended lists, none for a check box.
+      EXPECT_EQ(choice.options == nullptr, choice.optionCount == 0) << c.what;
+      for (size_t k = 0; k < choice.optionCount; ++k) {
+        read.push_back({"option", choice.options[k]});
+        read.push_back({"option-label", choice.optionLabels[k]});
+      }
+      if (choice.optionCount > 0) {
+        EXPECT_EQ(choice.options[choice.optionCount], nullptr) << c.what;
+        EXPECT_EQ(choice.optionLabels[choice.optionCount], nullptr) << c.what;
+      }
+      read.push_back({"choice-value", choice.value});
+    }
+    if (r.details) read.push_back({"details", "1"});
     EXPECT_EQ(Encode(read), bytes) << c.what;
     chooser_request_free(&r);
   }
@@ -259,6 +360,83 @@ TEST(GtkRequest, TheProgramRefusesABadRequest) {
        Encode(
            With(good,
                 {{"filter", "A"}, {"filter", "B"}, {"current-filter", "01"}}))},
+      {"show-hidden that is not 1", Encode(With(good, {{"show-hidden", "0"}}))},
+      {"show-hidden twice",
+       Encode(With(good, {{"show-hidden", "1"}, {"show-hidden", "1"}}))},
+      {"no overwrite question to open",
+       Encode(With(good, {{"no-overwrite-confirmation", "1"}}))},
+      {"no overwrite question that is not 1",
+       Encode({{"version", "1"},
+               {"action", "save"},
+               {"no-overwrite-confirmation", "yes"}})},
+      {"details that are not 1", Encode(With(good, {{"details", "0"}}))},
+      {"details twice",
+       Encode(With(good, {{"details", "1"}, {"details", "1"}}))},
+      {"a choice without a label",
+       Encode(With(good, {{"choice", "a"}, {"choice-value", "true"}}))},
+      {"a choice without a value",
+       Encode(With(good, {{"choice", "a"}, {"choice-label", "A"}}))},
+      {"a choice with an empty id",
+       Encode(With(
+           good,
+           {{"choice", ""}, {"choice-label", "A"}, {"choice-value", "true"}}))},
+      {"two choices of one id", Encode(With(good, {{"choice", "a"},
+                                                   {"choice-label", "A"},
+                                                   {"choice-value", "true"},
+                                                   {"choice", "a"},
+                                                   {"choice-label", "B"},
+                                                   {"choice-value", "true"}}))},
+      {"a label outside a choice", Encode(With(good, {{"choice-label", "A"}}))},
+      {"an option outside a choice",
+       Encode(With(good, {{"option", "x"}, {"option-label", "X"}}))},
+      {"an option before the label",
+       Encode(With(good, {{"choice", "a"},
+                          {"option", "x"},
+                          {"option-label", "X"},
+                          {"choice-label", "A"},
+                          {"choice-value", "x"}}))},
+      {"an option without its label",
+       Encode(With(good, {{"choice", "a"},
+                          {"choice-label", "A"},
+                          {"option", "x"},
+                          {"choice-value", "x"}}))},
+      {"an option with an empty id",
+       Encode(With(good, {{"choice", "a"},
+                          {"choice-label", "A"},
+                          {"option", ""},
+                          {"option-label", "X"},
+                          {"choice-value", ""}}))},
+      {"two options of one id", Encode(With(good, {{"choice", "a"},
+                                                   {"choice-label", "A"},
+                                                   {"option", "x"},
+                                                   {"option-label", "X"},
+                                                   {"option", "x"},
+                                                   {"option-label", "Y"},
+                                                   {"choice-value", "x"}}))},
+      {"a check box neither true nor false",
+       Encode(With(
+           good,
+           {{"choice", "a"}, {"choice-label", "A"}, {"choice-value", "1"}}))},
+      {"a list's value not among its options",
+       Encode(With(good, {{"choice", "a"},
+                          {"choice-label", "A"},
+                          {"option", "x"},
+                          {"option-label", "X"},
+                          {"choice-value", "true"}}))},
+      {"another key inside a choice",
+       Encode(With(good, {{"choice", "a"},
+                          {"choice-label", "A"},
+                          {"title", "T"},
+                          {"choice-value", "true"}}))},
+      {"a value after the choice ended",
+       Encode(With(good, {{"choice", "a"},
+                          {"choice-label", "A"},
+                          {"choice-value", "true"},
+                          {"choice-value", "false"}}))},
+      {"a choice id that is not UTF-8",
+       Encode(With(good, {{"choice", "\xFF"},
+                          {"choice-label", "A"},
+                          {"choice-value", "true"}}))},
       {"a key without its value",
        Encode(good).substr(0, Encode(good).size() - 1) + "title" +
            std::string(1, '\0')},
