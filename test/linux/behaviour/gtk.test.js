@@ -11,7 +11,7 @@ const {
   startGtkSession, waitForReport, selectAll, XReader, clickBox, pickFromList,
   shownChoices, setChoices,
 } = require('../gtk/gtk-helpers');
-const { runTable, makeFixture, labelText, COLUMNS } = require('./table');
+const { runTable, makeFixture, labelText } = require('./table');
 
 let gtk;
 let user;
@@ -55,9 +55,10 @@ function shownBy(report) {
     owner: report.transient_for,
     overwrite: report.do_overwrite_confirmation,
     showHidden: report.show_hidden,
-    // In the caller's form: { id, label, value } or { id, label, values,
-    // value }, each as the dialog shows it.
-    choices: shownChoices(report),
+    // As the table lists them: a check box with no items and its state, a
+    // list with its items and the id of the one selected.
+    choices: shownChoices(report).map(({ id, label, values, value }) =>
+      ({ id, label, items: values ?? [], initial: value })),
   };
 }
 
@@ -73,18 +74,22 @@ async function chooseFilter(id, report, name) {
     (r) => r.current_filter === name);
 }
 
-// Answers the dialog `id` as the row's user does: first a filter
-// (`answer.filter`, its name) and choices (`answer.choices`, an id to a
-// value as the result gives it) when the row changes them.
+// Answers the dialog `id` as the row's user does: first the filter
+// (`answer.change.filterIndex`, an index into the row's filters or null for
+// "All files") and the choices (`answer.change.choices`, an id to a value
+// as the result gives it) when the row changes them.
 async function answer(row, id, report) {
   const { answer: what } = row;
+  const change = what.change ?? {};
   let changed = false;
-  if (what.filter !== undefined) {
-    await chooseFilter(id, report, what.filter);
+  if ('filterIndex' in change) {
+    const filters = row.args[0];
+    await chooseFilter(id, report, change.filterIndex === null ? 'All files'
+      : filters[change.filterIndex].name);
     changed = true;
   }
-  if (what.choices !== undefined) {
-    await setChoices(user, id, report, what.choices);
+  if (change.choices !== undefined) {
+    await setChoices(user, id, report, change.choices);
     changed = true;
   }
   if (what.cancel) {
@@ -103,8 +108,7 @@ async function answer(row, id, report) {
   }
 }
 
-// What GTK 3's file chooser has no switch for; those of them that the table
-// has as columns.
+// What GTK 3's file chooser has no switch for.
 const NO_SWITCH = {
   addToRecent: 'GTK 3\'s file chooser has no switch for the recent list',
   rememberAs: 'GTK 3\'s file chooser remembers nothing per purpose',
@@ -112,8 +116,7 @@ const NO_SWITCH = {
 
 const gtkAdapter = {
   name: 'gtk',
-  ignores: Object.fromEntries(Object.entries(NO_SWITCH)
-    .filter(([column]) => COLUMNS.includes(column))),
+  ignores: NO_SWITCH,
   unobserved: {},
   async ownerWindow() {
     if (owner === null) {

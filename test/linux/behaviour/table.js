@@ -28,9 +28,6 @@
 //   dialog as `row.answer` says, and resolves with { shown, value }: the
 //   dialog's record (the columns below) and what the call returned.
 //
-// The rows with further settings (`options`) are run by every adapter but
-// those in FURTHER_PENDING, which skip them and are not asked for their
-// columns (FURTHER_COLUMNS) until their provider takes these settings.
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -59,13 +56,6 @@ const UNSET = {
   choices: [],
 };
 const COLUMNS = Object.keys(UNSET);
-const FURTHER_COLUMNS = ['showHidden', 'choices'];
-
-// The adapters that skip the rows with further settings, and why.
-const FURTHER_PENDING = {
-  gtk: 'our GTK chooser does not take the further settings yet: these rows ' +
-    'and its columns are to be filled in with it',
-};
 
 const ALL_FILES = { name: 'All files', patterns: ['*'] };
 const IMAGES = { name: 'Images', patterns: ['*.[pP][nN][gG]',
@@ -310,7 +300,6 @@ function expectedValue(adapter, row) {
 
 // Runs every row through the adapter.
 async function runTable(adapter, fixture) {
-  const pending = FURTHER_PENDING[adapter.name];
   for (const name of Object.keys({ ...adapter.ignores,
     ...adapter.unobserved })) {
     assert.ok(COLUMNS.includes(name.split('/')[0]) ||
@@ -320,7 +309,6 @@ async function runTable(adapter, fixture) {
     assert.ok(['filterIndex', 'choices'].includes(name), `nothing ${name}`);
   }
   for (const row of rows(fixture)) {
-    if (row.options && pending) continue;
     const what = `${adapter.name}: ${row.what}`;
     const owner = row.owner === 'window' ? await adapter.ownerWindow() :
       row.owner === 'zero' ? { option: Buffer.alloc(8), id: null } : null;
@@ -332,7 +320,6 @@ async function runTable(adapter, fixture) {
     if (expected.owner === 'window') expected.owner = owner.id;
     for (const column of COLUMNS) {
       if (column in adapter.unobserved) continue;
-      if (pending && FURTHER_COLUMNS.includes(column)) continue;
       const ignored = ignoredWhy(adapter, row, column) !== undefined;
       assert.deepEqual(shown[column], ignored ? UNSET[column] :
         expected[column], `${what}: ${column}${ignored ? ' (ignored)' : ''}`);
@@ -360,5 +347,5 @@ function answeredPaths(row) {
 
 module.exports = {
   rows, runTable, makeFixture, labelText, answeredPaths, argumentOf,
-  choicesFoundIn, COLUMNS, UNSET, FURTHER_PENDING,
+  choicesFoundIn, COLUMNS, UNSET,
 };
