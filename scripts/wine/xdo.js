@@ -64,7 +64,11 @@ function chunksForKeycodes(text, slots) {
 // _NET_WM_PING client message (no tool sends one) and waits for Wine's answer
 // on the root window. Wine answers in order with the events before it, so
 // afterwards it has read every key and keymap change sent before the ping.
-async function pingWindow(display, window, timeoutMs) {
+// With takeFocus, a WM_TAKE_FOCUS message goes first, as a window manager
+// sends one to the window it focuses: Wine makes a window its active one
+// (the one it sends keys to, whatever X's focus) only on that message.
+async function pingWindow(display, window, timeoutMs,
+  { takeFocus = false } = {}) {
   const x = await connectX(display);
   const token = (Math.random() * 0x100000000) >>> 0;
   let timer;
@@ -83,21 +87,27 @@ async function pingWindow(display, window, timeoutMs) {
         }
       });
     });
-    const [protocols, ping] = await Promise.all(
-      [x.internAtom('WM_PROTOCOLS'), x.internAtom('_NET_WM_PING')]);
+    const [protocols, ping, focus] = await Promise.all(
+      [x.internAtom('WM_PROTOCOLS'), x.internAtom('_NET_WM_PING'),
+        x.internAtom('WM_TAKE_FOCUS')]);
     // Wine sends its answer to the root window with this mask.
     x.selectEvents(x.root, MASK.substructureNotify);
-    // A ClientMessage WM_PROTOCOLS { _NET_WM_PING, token, window }.
-    const message = Buffer.alloc(32);
-    message[0] = EVENT.clientMessage;
-    message[1] = 32;  // format
-    message.writeUInt32LE(window, 4);
-    message.writeUInt32LE(protocols, 8);
-    message.writeUInt32LE(ping, 12);
-    message.writeUInt32LE(token, 16);
-    message.writeUInt32LE(window, 20);
-    x.sendEvent(window, message, (error) => failed(new Error(
-      `${error.message} during a ping of ${window}`)));
+    // A ClientMessage WM_PROTOCOLS { protocol, time, window }; the time is a
+    // token for the ping, CurrentTime (0) for the focus.
+    const send = (protocol, time) => {
+      const message = Buffer.alloc(32);
+      message[0] = EVENT.clientMessage;
+      message[1] = 32;  // format
+      message.writeUInt32LE(window, 4);
+      message.writeUInt32LE(protocols, 8);
+      message.writeUInt32LE(protocol, 12);
+      message.writeUInt32LE(time, 16);
+      message.writeUInt32LE(window, 20);
+      x.sendEvent(window, message, (error) => failed(new Error(
+        `${error.message} during a ping of ${window}`)));
+    };
+    if (takeFocus) send(focus, 0);
+    send(ping, token);
     await Promise.race([answered, x.failed]);
   } finally {
     clearTimeout(timer);
@@ -216,8 +226,13 @@ class Xdo {
     return pingWindow(this.display, Number(id), timeoutMs);
   }
 
-  async focus(id) {
+  // Focuses the window as a window manager would, so that the keys typed
+  // next go to it: X's focus, then Wine's active window (see pingWindow).
+  // Without the latter, keys would go to the window Wine last activated,
+  // or nowhere once that one has closed (say, another thread's dialog).
+  async focus(id, { timeoutMs = HANG_GUARD_MS } = {}) {
     await this.xdotool('windowfocus', '--sync', id);
+    await pingWindow(this.display, Number(id), timeoutMs, { takeFocus: true });
   }
 
   // Keys to the focused window, e.g. key('Return'), key('End', 'shift+Home').

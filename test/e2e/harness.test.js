@@ -117,6 +117,28 @@ test('Escape cancels the dialog', async () => {
   await xdo.waitForNoWindow(dialog.title);
 });
 
+// Wine sends keys to its active window, not to X's focus: focusing a
+// dialog must make it the active one, as a window manager would (Xvfb has
+// none), or an Escape meant for it goes to the dialog shown after it.
+test('Escape cancels the dialog focused, not the one shown after it',
+  async () => {
+    const first = await openNativeDialog('first');
+    const second = await openNativeDialog('second');
+    await xdo.sync(second.id);
+    await xdo.focus(first.id);
+    await xdo.key('Escape');
+    const ended = await Promise.race([first, second].map((dialog) =>
+      dialog.run.done.then(() => dialog.title)));
+    assert.equal(ended, first.title, 'the Escape went to another dialog');
+    assert.equal(fs.readFileSync(first.outcomeFile, 'utf8'), 'cancelled');
+    assert.deepEqual(await xdo.listWindows(second.title), [second.id]);
+
+    await xdo.focus(second.id);
+    await xdo.key('Escape');
+    assert.equal((await second.run.done).code, 0);
+    assert.equal(fs.readFileSync(second.outcomeFile, 'utf8'), 'cancelled');
+  });
+
 test('node.exe runs a script under Wine with its output in files', async () => {
   const script = path.join(tmpDir, 'versions.js');
   const outcomeFile = path.join(tmpDir, 'versions.json');

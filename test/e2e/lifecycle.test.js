@@ -190,7 +190,10 @@ function checkOutcome(got, expected, what) {
 // only once the driver is done with this one, not when its calls settle).
 // When one fails, node.exe is ended at once and the rest fail without
 // waiting for dialogs nobody answers.
-async function runScenarios(t, name, scenarios) {
+async function runScenarios(t, name, all) {
+  // TESSALY_E2E_ONLY=id[,id...] runs only those scenarios, to chase one.
+  const only = process.env.TESSALY_E2E_ONLY?.split(',');
+  const scenarios = only ? all.filter((s) => only.includes(s.id)) : all;
   const run = startRun(session, runDir, name,
     scenarios.map(({ id, calls, awaitRelease }) =>
       ({ id, calls, awaitRelease })));
