@@ -6,8 +6,6 @@
 // asks by itself), none for button labels, and its folder dialog picks one
 // folder.
 
-#include <unistd.h>
-
 #include "pkr_cli_answer.h"
 #include "pkr_cli_arguments.h"
 #include "pkr_cli_messages.h"
@@ -29,18 +27,6 @@ constexpr CliTool kKdialog = {
 
 bool IsPresent(const char* text) { return text != nullptr && text[0] != '\0'; }
 
-// The current directory in a PKRi_Malloc block; null when it cannot be
-// had (recorded when out of memory).
-char* CurrentFolder() {
-  for (size_t size = 256; size <= 65536; size *= 2) {
-    char* buffer = static_cast<char*>(PKRi_Malloc(size));
-    if (buffer == nullptr) return nullptr;
-    if (getcwd(buffer, size) != nullptr) return buffer;
-    PKRi_Free(buffer);
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 ProviderOutcome PKRi_RunKdialog(const LinuxDialog& dialog, DialogCloser closer,
@@ -54,7 +40,7 @@ ProviderOutcome PKRi_RunKdialog(const LinuxDialog& dialog, DialogCloser closer,
   char* current = nullptr;
   if (dialog.method == kSaveFile && dialog.folder == nullptr &&
       IsPresent(dialog.name)) {
-    current = CurrentFolder();
+    current = PKRi_CurrentDirectory();
   }
   context.currentFolder = current;
   // The folder dialog answers one path, read as one.

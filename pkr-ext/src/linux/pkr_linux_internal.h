@@ -65,6 +65,10 @@ bool PKRi_AppendAcceptLabel(LinuxText* text, const char* label);
 // recorded.
 char* PKRi_ResolveDefaultFolder(const char* defaultPath);
 
+// The current directory in a PKRi_Malloc block; null when it cannot be had
+// (recorded when out of memory).
+char* PKRi_CurrentDirectory();
+
 // The chosen paths of one dialog, each a PKRi_Malloc block; it is also what a
 // PathSet points at.
 struct PathSetHandle {

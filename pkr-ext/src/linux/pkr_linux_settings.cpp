@@ -21,8 +21,9 @@ bool IsExistingFolder(const char* path) {
   return true;
 }
 
-// The current directory in a PKRi_Malloc block, or null.
-char* CurrentDirectory() {
+}  // namespace
+
+char* PKRi_CurrentDirectory() {
   for (size_t size = 256; size <= 65536; size *= 2) {
     char* buffer = static_cast<char*>(PKRi_Malloc(size));
     if (buffer == nullptr) return nullptr;
@@ -31,8 +32,6 @@ char* CurrentDirectory() {
   }
   return nullptr;
 }
-
-}  // namespace
 
 bool PKRi_AppendExtensionPattern(LinuxText* text, const char* extension,
                                  size_t length) {
@@ -73,7 +72,7 @@ char* PKRi_ResolveDefaultFolder(const char* defaultPath) {
   LinuxText path{};
   bool ok = true;
   if (defaultPath[0] != '/') {
-    char* current = CurrentDirectory();
+    char* current = PKRi_CurrentDirectory();
     ok = current != nullptr && PKRi_TextAppendString(&path, current) &&
          PKRi_TextAppendChar(&path, '/');
     if (current != nullptr) PKRi_Free(current);
