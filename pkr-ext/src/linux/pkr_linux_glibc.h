@@ -9,9 +9,9 @@
 // never makes).
 //
 // With this, `objdump -T` of the module lists nothing newer than GLIBC_2.9
-// (pipe2, for the pipes of the dialog programs). The module names libdl.so.2 and libpthread.so.0 as needed,
-// which provide dlopen and pthread_create on C libraries before 2.34 and are
-// empty stand-ins after it.
+// (pipe2, for the pipes of the dialog programs). The module names libdl.so.2
+// and libpthread.so.0 as needed, which provide dlopen and pthread_create on C
+// libraries before 2.34 and are empty stand-ins after it.
 #ifndef PKR_LINUX_GLIBC_H_
 #define PKR_LINUX_GLIBC_H_
 
