@@ -27,7 +27,10 @@ class GtkUser {
   // `windowClass`: the class of the program that shows the dialog (the
   // portal's GTK backend, or our own GTK chooser).
   constructor(session, { windowClass = 'xdg-desktop-portal-gtk' } = {}) {
-    this.xdo = createXdo(session);
+    // X's focus is all GTK needs. WM_TAKE_FOCUS on top of it, which only
+    // Wine needs, made GTK's chooser miss the keys typed next when the host
+    // was slow.
+    this.xdo = createXdo(session, { takeFocus: false });
     this._session = session;
     this._windows = null;  // our X client's log of the display's windows
     this.windowClass = windowClass;

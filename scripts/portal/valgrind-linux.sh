@@ -12,6 +12,12 @@ cd "$(dirname "$0")/../.."
 source scripts/valgrind-command.sh no
 source scripts/teardown-suites.sh
 
+# Under memcheck the module's own code before the portal call runs some
+# fifty times slower, which on two busy cores alone outlasts the portal's
+# 1.5 s bound: the suites that talk to a working portal get a wider one.
+# The desktops, which test the bound itself, keep it (see below).
+export TESSALY_PORTAL_ANSWER_BOUND_MS=20000
+
 echo "== valgrind: portal backend unit tests"
 "${valgrind[@]}" build/linux/test/linux/portal_unit_tests --gtest_brief=1
 
@@ -55,7 +61,8 @@ done
 # tests check, carry its errors).
 for file in test/linux/desktops/*.test.js; do
   echo "== valgrind: $file (its hosts)"
-  TESSALY_DESKTOP_HOST_VALGRIND="${valgrind[*]}" node "$file" \
+  TESSALY_DESKTOP_HOST_VALGRIND="${valgrind[*]}" \
+    env -u TESSALY_PORTAL_ANSWER_BOUND_MS node "$file" \
     | grep -E '^# (tests|pass|fail)' | tr '\n' ' '
   echo
 done

@@ -125,7 +125,10 @@ function keycodeChars(session) {
 }
 
 class Xdo {
-  constructor(session) {
+  // `takeFocus`: focus() also makes the window Wine's active one. Off for
+  // GTK's windows, which take X's focus as it is and need no more.
+  constructor(session, { takeFocus = true } = {}) {
+    this._takeFocus = takeFocus;
     this.env = session.env;
     this.display = session.display;
     this._keycodeChars = keycodeChars(session);
@@ -232,6 +235,7 @@ class Xdo {
   // or nowhere once that one has closed (say, another thread's dialog).
   async focus(id, { timeoutMs = HANG_GUARD_MS } = {}) {
     await this.xdotool('windowfocus', '--sync', id);
+    if (!this._takeFocus) return;
     await pingWindow(this.display, Number(id), timeoutMs, { takeFocus: true });
   }
 
@@ -300,8 +304,8 @@ class Xdo {
   }
 }
 
-function createXdo(session) {
-  return new Xdo(session);
+function createXdo(session, options) {
+  return new Xdo(session, options);
 }
 
 module.exports = {

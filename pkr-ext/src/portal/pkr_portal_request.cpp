@@ -41,6 +41,22 @@ namespace {
 // few milliseconds.
 constexpr long long kAnswerBoundMs = 1500;
 
+// For tests only: TESSALY_PORTAL_ANSWER_BOUND_MS (1 to 600000) replaces the
+// bound, so that runs under a memory checker, where the module's own code
+// before the call is some fifty times slower, are not passed over for it.
+constexpr char kAnswerBoundVariable[] = "TESSALY_PORTAL_ANSWER_BOUND_MS";
+
+long long AnswerBoundMs() {
+  const char* text = getenv(kAnswerBoundVariable);
+  if (text == nullptr || text[0] == '\0') return kAnswerBoundMs;
+  long long value = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9' || value > 600000) return kAnswerBoundMs;
+    value = value * 10 + (*c - '0');
+  }
+  return value >= 1 && value <= 600000 ? value : kAnswerBoundMs;
+}
+
 // A Response 2 that comes this soon after the reply is no person's: the
 // dialog takes some 50 ms to show, and a person some 200 ms more to press
 // Escape. The portal whose desktop backend is missing answers 2 within 10 ms
@@ -123,7 +139,7 @@ ProviderOutcome CallErrorOutcome(DBusMessage* error, const PortalDbus& dbus) {
 class Conversation {
  public:
   explicit Conversation(const PortalDbus& dbus)
-      : dbus_(dbus), begun_(PKRi_MonotonicMs()) {}
+      : dbus_(dbus), begun_(PKRi_MonotonicMs()), boundMs_(AnswerBoundMs()) {}
 
   ~Conversation() {
     for (int i = 0; i < earlyCount_; ++i) dbus_.dbus_message_unref(early_[i]);
@@ -206,7 +222,7 @@ class Conversation {
       // Until the portal has taken the call, the wait is bounded.
       int waitMs = -1;
       if (!replied_) {
-        long long left = begun_ + kAnswerBoundMs - PKRi_MonotonicMs();
+        long long left = begun_ + boundMs_ - PKRi_MonotonicMs();
         if (left <= 0) {
           if (called_) CloseRequest();
           return ProviderUnable(called_ ? why::kNoAnswer : why::kNotStarted);
@@ -467,6 +483,7 @@ class Conversation {
   const PortalDbus& dbus_;
   // When the dialog began, and when the portal replied to the call.
   const long long begun_;
+  const long long boundMs_;  // kAnswerBoundMs, unless a test set another
   long long repliedAt_ = 0;
   const LinuxDialog* dialog_ = nullptr;
   DBusConnection* connection_ = nullptr;
