@@ -48,9 +48,13 @@
 #include <string>
 #include <vector>
 
+#include "../support/e2e_text.h"
 #include "pkr.h"
 
 namespace {
+
+using e2e::Json;
+using e2e::ToUtf8;
 
 // One wait for the watching side (a signal) or for a dialog's thread. The
 // driver guards each of its own steps (a window showing, a round trip)
@@ -64,28 +68,6 @@ const DWORD kRunDeadlineMs = 2 * kWaitMs;
 std::wstring g_eventsFile;
 std::wstring g_signalDir;
 LARGE_INTEGER g_frequency;
-
-std::string ToUtf8(const std::wstring& text) {
-  int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0,
-                                 nullptr, nullptr);
-  if (size <= 0) return std::string();
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], size, nullptr,
-                      nullptr);
-  out.resize(static_cast<size_t>(size) - 1);
-  return out;
-}
-
-// Our texts hold no control characters: quotes and backslashes are all
-// that JSON needs escaped in them.
-std::string Json(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
 
 std::string Json(bool value) { return value ? "true" : "false"; }
 

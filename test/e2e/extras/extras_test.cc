@@ -30,33 +30,15 @@
 #include <string>
 #include <vector>
 
+#include "../support/e2e_text.h"
 #include "pkr.h"
 
 namespace {
 
+using e2e::Json;
+using e2e::ToUtf8;
+
 std::wstring g_eventsFile;
-
-std::string ToUtf8(const std::wstring& text) {
-  int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0,
-                                 nullptr, nullptr);
-  if (size <= 0) return std::string();
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], size, nullptr,
-                      nullptr);
-  out.resize(static_cast<size_t>(size) - 1);
-  return out;
-}
-
-// Our texts hold no control characters: quotes and backslashes are all
-// that JSON needs escaped in them.
-std::string Json(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
 
 // Appends one line; the file is opened for each so that a crash loses none.
 void WriteEvent(const std::string& fields) {
