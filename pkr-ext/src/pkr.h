@@ -55,10 +55,14 @@ typedef struct FilterItem {
 /* The window that owns a dialog. */
 typedef struct WindowHandle {
   /* 1: handle is a window of the platform and the dialog is modal to it: a
-   * window handle (HWND) on Windows, an X11 window id on Linux. Every other
-   * value: no owner window. */
+   * window handle (HWND) on Windows, an X11 window id on Linux.
+   * 2 (Linux only): handle is a NUL-terminated window identifier as the
+   * desktop portal takes it, "x11:HEX" or "wayland:HANDLE" (an xdg_foreign
+   * export of the window's owner); each provider honours what it can of it.
+   * Every other value, and 2 on Windows: no owner window. */
   int64_t kind;
-  /* The window handle when kind is 1; otherwise not looked at. */
+  /* The window handle when kind is 1, the identifier when kind is 2;
+   * otherwise not looked at. */
   void* handle;
 } WindowHandle;
 
@@ -267,6 +271,74 @@ typedef struct DialogDetails {
  * unique and not empty, every text present. On Cancelled and Failed the
  * details are left as they were. */
 void PKR_UseExtras(const DialogExtras* extras, DialogDetails* details);
+
+/* --- The environment a thread's dialogs see --------------------------------
+ *
+ * The backend never reads the process's environment itself: a host may
+ * change it on another thread at any time. The thread that runs a dialog
+ * names a copy taken where the environment is safe to read (on the script's
+ * thread, through the runtime) with PKR_UseEnvironment before its dialog
+ * operation, as it names a closer. What the backend looks up (the program
+ * search path, the display, the session bus, its own TESSALY_ variables) is
+ * read from that copy, and the programs it starts get that copy as their
+ * environment. */
+
+/* Makes the dialog operations of the calling thread see `environment`, a
+ * NULL-terminated array of "NAME=VALUE" entries, until the next
+ * PKR_UseEnvironment on this thread. NULL (the start on every thread) is an
+ * empty environment. The array and its texts must stay valid while an
+ * operation of this thread may use them. The Windows backend reads nothing
+ * of it. */
+void PKR_UseEnvironment(const char* const* environment);
+
+/* --- Message boxes ---------------------------------------------------------
+ *
+ * A message to the user, or a question, with buttons of the caller's. The
+ * operation follows the thread's closer (PKR_UseCloser) and environment as
+ * the file dialogs do; it does not use the thread's extras. */
+
+/* MessageBoxOptions.type: the icon shown, where the platform has one. */
+#define PKR_MESSAGE_NONE 0u
+#define PKR_MESSAGE_INFO 1u
+#define PKR_MESSAGE_WARNING 2u
+#define PKR_MESSAGE_ERROR 3u
+#define PKR_MESSAGE_QUESTION 4u
+
+/* The most buttons a message box takes. */
+#define PKR_MESSAGE_MAX_BUTTONS 16u
+
+/* Input of PKR_ShowMessageBox. The caller owns the record and every text in
+ * it, and has checked it: message present, 1 to PKR_MESSAGE_MAX_BUTTONS
+ * labels, each present and not empty, defaultId and cancelId below
+ * buttonCount. Labels are shown as given (no character is taken as an
+ * access key). */
+typedef struct MessageBoxOptions {
+  uint32_t type; /* PKR_MESSAGE_*; any other value is PKR_MESSAGE_NONE */
+  const char* title;
+  const char* message; /* the main text */
+  const char* detail;  /* a secondary text under it; absent or empty: none */
+  const char* const* buttons; /* buttonCount labels, in the order shown */
+  uint32_t buttonCount;
+  uint32_t defaultId; /* the button that Return presses */
+  uint32_t cancelId;  /* what Escape or closing the window gives */
+  /* A check box under the message with this label; absent or empty: none. */
+  const char* checkboxLabel;
+  uint32_t checkboxChecked; /* 1: the check box is checked at first */
+  WindowHandle parentWindow;
+} MessageBoxOptions;
+
+typedef struct MessageBoxResult {
+  uint32_t response;        /* the index of the button pressed */
+  uint32_t checkboxChecked; /* 1 when the check box was checked */
+} MessageBoxResult;
+
+/* Shows a message box and blocks until the user answers it. Chosen: the user
+ * pressed a button, or gave cancelId by Escape or by closing the window, and
+ * *outResult holds the answer (a provider that has no check box gives back
+ * checkboxChecked as it was given). Cancelled: its closer ended it, and
+ * *outResult is left untouched. Failed: a message is recorded. */
+DialogResult PKR_ShowMessageBox(MessageBoxResult* outResult,
+                                const MessageBoxOptions* options);
 
 #ifdef __cplusplus
 }
