@@ -117,8 +117,12 @@ class WindowLog {
         if (value !== undefined) finish(null, value);
       };
       const onAbort = () => finish(signal.reason);
+      // What the display did show tells a window that never came from one
+      // that came under another name, or was missed.
       const timer = setTimeout(() => finish(new Error(
-        `no ${what} within ${timeoutMs} ms`)), timeoutMs);
+        `no ${what} within ${timeoutMs} ms; the last windows shown: ` +
+        JSON.stringify(this.showings.slice(-8).map((s) => ({
+          id: s.id, name: s.name, gone: s.goneAt !== null }))))), timeoutMs);
       this._changed.add(check);
       check();
       if (!this._changed.has(check)) return;  // found at once

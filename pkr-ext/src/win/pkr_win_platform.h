@@ -4,7 +4,7 @@
 //
 // On Windows these are the SDK's own headers and the run-time library's
 // heap. Everywhere else they come from the stand-in under pkr-ext/sim, which
-// has the same names, codes and ownership rules, so pkr_win.cpp compiles
+// has the same names, codes and ownership rules, so the backend compiles
 // unchanged against both.
 #ifndef PKR_WIN_PLATFORM_H_
 #define PKR_WIN_PLATFORM_H_

@@ -190,23 +190,39 @@ test('a program that is not ready when the call is aborted is killed',
   async () => {
     const pidFile = path.join(WORK, 'aborted.pid');
     const module = moduleWith(`echo $$ > '${pidFile}'\nexec sleep 600`);
+    // Watched before the call starts the program, so that a pid written at
+    // once is not missed.
+    const started = whenWritten(pidFile);
     const controller = new AbortController();
     const promise = module.pickFile([], undefined, undefined, undefined,
       undefined, { signal: controller.signal });
-    // The program has started once it has written its pid.
-    await guarded('the program to start', new Promise((resolve) => {
-      const watcher = fs.watch(WORK, () => {
-        if (fs.existsSync(pidFile) &&
-            fs.readFileSync(pidFile, 'utf8').endsWith('\n')) {
-          watcher.close();
-          resolve();
-        }
-      });
-    }));
+    // Taken at once: should the program's start fail, the rejection is this
+    // test's failure, never an unhandled one.
+    const aborted = assert.rejects(promise, { name: 'AbortError' });
+    await guarded('the program to start', started);
     controller.abort();
-    await guarded('the abort', assert.rejects(promise, { name: 'AbortError' }));
+    await guarded('the abort', aborted);
     await waitForEnd(Number(fs.readFileSync(pidFile, 'utf8')));
   });
+
+// Resolves once `file` holds a whole line; the watch is in place before
+// this returns, and a file written already counts.
+function whenWritten(file) {
+  return new Promise((resolve) => {
+    const written = () => fs.existsSync(file) &&
+      fs.readFileSync(file, 'utf8').endsWith('\n');
+    const watcher = fs.watch(path.dirname(file), () => {
+      if (written()) {
+        watcher.close();
+        resolve();
+      }
+    });
+    if (written()) {
+      watcher.close();
+      resolve();
+    }
+  });
+}
 
 test('the details asked for come back; bad ones are a failure with their ' +
   'own message, never a path', async () => {

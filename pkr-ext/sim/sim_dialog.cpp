@@ -1,12 +1,13 @@
-// The simulated Shell: shell items, item arrays, the open and save dialogs,
-// and the scripted user who answers them. Every call is journalled with its
-// arguments and result, and any of them can be made to fail.
+// The simulated Shell's open and save dialogs: every interface they offer,
+// and Show, which the scripted user answers. Every call is journalled with
+// its arguments and result, and any of them can be made to fail.
 
 #include <algorithm>
 #include <chrono>
 #include <optional>
 
 #include "sim_controls.h"
+#include "sim_items.h"
 #include "sim_state.h"
 
 namespace sim {
@@ -29,133 +30,6 @@ std::string FolderOf(const std::string& path) {
   if (folder.size() == 2 && folder[1] == ':') folder += '\\';
   return folder;
 }
-
-std::string SigdnName(SIGDN form) {
-  switch (form) {
-    case SIGDN_FILESYSPATH:
-      return "SIGDN_FILESYSPATH";
-    case SIGDN_DESKTOPABSOLUTEPARSING:
-      return "SIGDN_DESKTOPABSOLUTEPARSING";
-    case SIGDN_NORMALDISPLAY:
-      return "SIGDN_NORMALDISPLAY";
-  }
-  return Hex(static_cast<uint32_t>(form));
-}
-
-// A copy of a UTF-8 text in a block of the task allocator, as the Shell hands
-// out its texts.
-LPWSTR TaskMemCopy(const std::string& text) {
-  std::u16string wide = Utf8ToUtf16(text.data(), text.size());
-  size_t bytes = (wide.size() + 1) * sizeof(char16_t);
-  LPWSTR copy = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-  if (copy == nullptr) return nullptr;
-  wide.copy(copy, wide.size());
-  copy[wide.size()] = 0;
-  return copy;
-}
-
-// QueryInterface of an object that offers IUnknown and one interface.
-template <class Interface, class Object>
-HRESULT QueryOne(Object* object, REFIID riid, REFIID offered,
-                 void** ppvObject) {
-  auto lock = LockState();
-  object->CheckUse("QueryInterface");
-  HRESULT hr = TakeFault("QueryInterface");
-  if (SUCCEEDED(hr)) {
-    if (riid == IID_IUnknown || riid == offered) {
-      object->AddRefObject();
-      *ppvObject = static_cast<Interface*>(object);
-    } else {
-      hr = E_NOINTERFACE;
-    }
-  }
-  RecordFormatted(
-      object->name(), "QueryInterface", [&] { return Args{GuidName(riid)}; },
-      hr);
-  return hr;
-}
-
-class Item final : public IShellItem, public SimObject {
- public:
-  explicit Item(std::string path) : SimObject("item"), path_(std::move(path)) {}
-
-  const std::string& path() const { return path_; }
-
-  HRESULT QueryInterface(REFIID riid, void** ppvObject) override {
-    return QueryOne<IShellItem>(this, riid, IID_IShellItem, ppvObject);
-  }
-  ULONG AddRef() override { return AddRefObject(); }
-  ULONG Release() override { return ReleaseObject(); }
-
-  HRESULT GetDisplayName(SIGDN sigdnName, LPWSTR* ppszName) override {
-    auto lock = LockState();
-    CheckUse("GetDisplayName");
-    HRESULT hr = TakeFault("GetDisplayName");
-    bool virtualItem = path_.rfind("::", 0) == 0;
-    if (SUCCEEDED(hr)) {
-      if (ppszName == nullptr) {
-        hr = E_POINTER;
-      } else if (sigdnName != SIGDN_FILESYSPATH &&
-                 sigdnName != SIGDN_DESKTOPABSOLUTEPARSING &&
-                 sigdnName != SIGDN_NORMALDISPLAY) {
-        hr = E_INVALIDARG;
-      } else if (sigdnName == SIGDN_FILESYSPATH && virtualItem) {
-        hr = E_INVALIDARG;  // an item outside the file system has no path
-      } else {
-        *ppszName = TaskMemCopy(path_);
-        if (*ppszName == nullptr) hr = E_OUTOFMEMORY;
-      }
-    }
-    RecordFormatted(
-        name(), "GetDisplayName", [&] { return Args{SigdnName(sigdnName)}; },
-        hr);
-    return hr;
-  }
-
- private:
-  std::string path_;
-};
-
-class ItemArray final : public IShellItemArray, public SimObject {
- public:
-  explicit ItemArray(std::vector<std::string> paths)
-      : SimObject("array"), paths_(std::move(paths)) {}
-
-  HRESULT QueryInterface(REFIID riid, void** ppvObject) override {
-    return QueryOne<IShellItemArray>(this, riid, IID_IShellItemArray,
-                                     ppvObject);
-  }
-  ULONG AddRef() override { return AddRefObject(); }
-  ULONG Release() override { return ReleaseObject(); }
-
-  HRESULT GetCount(DWORD* pdwNumItems) override {
-    auto lock = LockState();
-    CheckUse("GetCount");
-    HRESULT hr = TakeFault("GetCount");
-    if (SUCCEEDED(hr)) *pdwNumItems = static_cast<DWORD>(paths_.size());
-    Record(name(), "GetCount", {}, hr);
-    return hr;
-  }
-
-  HRESULT GetItemAt(DWORD dwIndex, IShellItem** ppsi) override {
-    auto lock = LockState();
-    CheckUse("GetItemAt");
-    HRESULT hr = TakeFault("GetItemAt");
-    if (SUCCEEDED(hr)) {
-      if (dwIndex >= paths_.size()) {
-        hr = E_INVALIDARG;
-      } else {
-        *ppsi = new Item(paths_[dwIndex]);
-      }
-    }
-    RecordFormatted(
-        name(), "GetItemAt", [&] { return Args{std::to_string(dwIndex)}; }, hr);
-    return hr;
-  }
-
- private:
-  std::vector<std::string> paths_;
-};
 
 class Dialog;
 
@@ -547,7 +421,7 @@ class Dialog final : public SimObject {
   HRESULT GetResult(IShellItem** item) {
     return Set("GetResult", NoArgs, [&] {
       if (results_.empty()) return E_UNEXPECTED;
-      *item = new Item(results_.front());
+      *item = NewItem(results_.front());
       return S_OK;
     });
   }
@@ -555,7 +429,7 @@ class Dialog final : public SimObject {
     return Set("GetResults", NoArgs, [&] {
       // An accepted choice of nothing gives an empty array.
       if (!hasResults_) return E_UNEXPECTED;
-      *items = new ItemArray(results_);
+      *items = NewItemArray(results_);
       return S_OK;
     });
   }
@@ -884,124 +758,4 @@ HRESULT CreateDialogObject(bool save, REFIID riid, void** ppv) {
 }
 
 }  // namespace detail
-
-Answer Choose(std::vector<std::string> paths) {
-  Answer answer;
-  answer.kind = Answer::Kind::Choose;
-  answer.paths = std::move(paths);
-  return answer;
-}
-
-Answer Cancel() { return Answer{}; }
-
-Answer FailShow(HRESULT showResult) {
-  Answer answer;
-  answer.kind = Answer::Kind::Fail;
-  answer.showResult = showResult;
-  return answer;
-}
-
-Answer Held(Answer answer) {
-  answer.hold = true;
-  return answer;
-}
-
-Answer NoWindowFor(int getWindowCalls, Answer answer) {
-  answer.noWindowFor = getWindowCalls;
-  return answer;
-}
-
-Answer WithPrompt(Answer answer, Answer::Prompt prompt) {
-  answer.prompt = prompt;
-  return answer;
-}
-
-Answer ForTitle(std::string title, Answer answer) {
-  answer.title = std::move(title);
-  return answer;
-}
-
-Answer WithFileType(UINT fileTypeIndex, Answer answer) {
-  answer.fileTypeIndex = fileTypeIndex;
-  return answer;
-}
-
-Answer WithCheck(DWORD controlId, bool checked, Answer answer) {
-  Answer::ControlState state;
-  state.isCheck = true;
-  state.checked = checked;
-  answer.controls[controlId] = state;
-  return answer;
-}
-
-Answer WithSelection(DWORD controlId, DWORD itemId, Answer answer) {
-  Answer::ControlState state;
-  state.isCheck = false;
-  state.item = itemId;
-  answer.controls[controlId] = state;
-  return answer;
-}
-
-void ScriptAnswer(Answer answer) {
-  auto lock = detail::LockState();
-  detail::GetState().answers.push_back(std::move(answer));
-}
-
-void Release(const std::string& title) {
-  auto lock = detail::LockState();
-  for (detail::HeldDialog* held : detail::GetState().held) {
-    if (title.empty() || held->title == title) held->released = true;
-  }
-  detail::Changed();
-}
-
-int ShowingCount() {
-  auto lock = detail::LockState();
-  return detail::GetState().showing;
-}
-
-bool WaitUntilShowing(int count, int timeoutMs) {
-  return WaitUntil([&] { return detail::GetState().showing >= count; },
-                   timeoutMs);
-}
-
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
-  auto lock = detail::LockState();
-  return detail::StateChanged().wait_for(
-      lock, std::chrono::milliseconds(timeoutMs), condition);
-}
-
-std::vector<ShownDialog> ShownDialogs() {
-  auto lock = detail::LockState();
-  return detail::GetState().shown;
-}
-
 }  // namespace sim
-
-HRESULT SHCreateItemFromParsingName(LPCWSTR pszPath, IBindCtx* pbc, REFIID riid,
-                                    void** ppv) {
-  using namespace sim::detail;
-  auto lock = LockState();
-  std::string path = ToUtf8(pszPath);
-  HRESULT hr = TakeFault("SHCreateItemFromParsingName");
-  if (SUCCEEDED(hr)) {
-    auto scripted = GetState().parsingResults.find(path);
-    if (ppv == nullptr) {
-      hr = E_POINTER;
-    } else if (pszPath == nullptr || pbc != nullptr) {
-      hr = E_INVALIDARG;
-    } else if (scripted != GetState().parsingResults.end() &&
-               FAILED(scripted->second)) {
-      hr = scripted->second;
-    } else if (riid != IID_IShellItem && riid != IID_IUnknown) {
-      hr = E_NOINTERFACE;
-    } else if (CurrentApartment().initCount == 0) {
-      hr = CO_E_NOTINITIALIZED;
-    } else {
-      *ppv = static_cast<IShellItem*>(new Item(path));
-    }
-  }
-  Record("shell", "SHCreateItemFromParsingName",
-         {"\"" + path + "\"", pbc ? "bindctx" : "null", GuidName(riid)}, hr);
-  return hr;
-}
