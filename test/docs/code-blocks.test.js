@@ -9,7 +9,8 @@
 //   own index.js / index.mjs with the module under test in place of its
 //   build, and `require('electron')` a small stand-in (app.whenReady(), a
 //   BrowserWindow with a native handle). ```ts blocks are type-checked with
-//   the repo's TypeScript under --strict (as ES modules, .mts), not run.
+//   the repo's TypeScript under --strict (as ES modules, .mts), and with
+//   `test: sim` or `test: linux` also run (their types taken out).
 //   Other languages (sh, text, json, ...) are not looked at.
 // - A block may be preceded by one HTML comment (hidden when the page is
 //   shown) that starts with "test:", on the last line before the fence that
@@ -31,7 +32,7 @@
 //     <!-- test: no-run REASON -->   not run; the reason is required and is
 //       shown as the test's skip message.
 //   With no comment, a js/cjs/mjs block runs as `test: sim` with no
-//   answers (every dialog cancelled), a ts block is type-checked.
+//   answers (every dialog cancelled), a ts block is only type-checked.
 // - The settings of sim and linux, all optional: "answers"; "prints", a
 //   text or a list of texts that stdout must contain; "dialogs", the exact
 //   number of dialogs the block must show (by default at least one per
@@ -47,6 +48,8 @@ const path = require('node:path');
 const { extractBlocks } = require('./extract');
 const { ROOT, makeProject, runScript } = require('./project');
 const { expectRun, withFakePortal } = require('./checks');
+// The repo's TypeScript, which also takes the types out of a block to run.
+const typescript = require('typescript');
 
 const SIM_MODULE = path.resolve(ROOT,
   process.env.TESSALY_SIM_MODULE || 'build/sim/tessaly.node');
@@ -84,9 +87,23 @@ const nameOf = (block) => `${block.file}:${block.line} (${block.language}, ` +
 const fileNameOf = (block) =>
   `${block.file.replace(/[/.]/g, '-')}-${block.line}${block.extension}`;
 
+const isTypeScript = (block) => block.extension === '.mts';
+
+// A block as the file that runs: TypeScript with its types taken out (an ES
+// module, .mjs), the rest as written.
 function writeBlock(project, block) {
-  const file = path.join(project.dir, fileNameOf(block));
-  fs.writeFileSync(file, block.code);
+  if (!isTypeScript(block)) {
+    const file = path.join(project.dir, fileNameOf(block));
+    fs.writeFileSync(file, block.code);
+    return file;
+  }
+  const file = path.join(project.dir,
+    fileNameOf(block).replace(/\.mts$/, '.mjs'));
+  const { outputText } = typescript.transpileModule(block.code, {
+    compilerOptions: { module: typescript.ModuleKind.ESNext,
+      target: typescript.ScriptTarget.ES2022 },
+  });
+  fs.writeFileSync(file, outputText);
   return file;
 }
 
@@ -96,8 +113,11 @@ let typeErrors = null;
 function typeCheck() {
   if (typeErrors !== null) return typeErrors;
   const project = projects.sim;
-  const files = blocks.filter((block) => block.test.mode === 'typecheck')
-    .map((block) => path.basename(writeBlock(project, block)));
+  const files = blocks.filter((block) => isTypeScript(block) &&
+    block.test.mode !== 'no-run').map((block) => {
+    fs.writeFileSync(path.join(project.dir, fileNameOf(block)), block.code);
+    return fileNameOf(block);
+  });
   fs.writeFileSync(path.join(project.dir, 'tsconfig.json'), JSON.stringify({
     compilerOptions: { strict: true, noEmit: true, target: 'es2022',
       module: 'node16', moduleResolution: 'node16', lib: ['es2022', 'dom'],
@@ -112,15 +132,21 @@ function typeCheck() {
   return typeErrors;
 }
 
+function assertTypesCheck(block) {
+  const own = fileNameOf(block);
+  const errors = typeCheck();
+  const mine = errors.filter((line) => line.startsWith(own));
+  assert.deepEqual(mine, [], `tsc --strict:\n${mine.join('\n')}`);
+  const others = errors.filter((line) => !/\.mts\(/.test(line));
+  assert.deepEqual(others, [], `tsc failed:\n${others.join('\n')}`);
+}
+
 test('the docs have code blocks to run', () => {
   assert.ok(blocks.length > 0, 'no block found');
   for (const block of blocks) {
     if (block.test.mode === 'typecheck') {
-      assert.equal(block.extension, '.mts',
+      assert.ok(isTypeScript(block),
         `${nameOf(block)}: only TypeScript blocks are type-checked`);
-    } else if (block.test.mode !== 'no-run') {
-      assert.notEqual(block.extension, '.mts',
-        `${nameOf(block)}: TypeScript blocks are type-checked, not run`);
     }
   }
 });
@@ -130,16 +156,10 @@ for (const block of blocks) {
   if (mode === 'no-run') {
     test(nameOf(block), { skip: block.test.reason }, () => {});
   } else if (mode === 'typecheck') {
-    test(nameOf(block), () => {
-      const own = fileNameOf(block);
-      const errors = typeCheck();
-      const mine = errors.filter((line) => line.startsWith(own));
-      assert.deepEqual(mine, [], `tsc --strict:\n${mine.join('\n')}`);
-      const others = errors.filter((line) => !/\.mts\(/.test(line));
-      assert.deepEqual(others, [], `tsc failed:\n${others.join('\n')}`);
-    });
+    test(nameOf(block), () => assertTypesCheck(block));
   } else if (mode === 'sim') {
     test(nameOf(block), async () => {
+      if (isTypeScript(block)) assertTypesCheck(block);
       const file = writeBlock(projects.sim, block);
       const run = await runScript(projects.sim, file, {
         answers: block.test.answers, env: block.test.env,
@@ -150,6 +170,7 @@ for (const block of blocks) {
     });
   } else {
     test(nameOf(block), async () => {
+      if (isTypeScript(block)) assertTypesCheck(block);
       const file = writeBlock(projects.linux, block);
       const { run, dialogs } = await withFakePortal(`docs-${block.line}`,
         block.test.answers || [], (env, onStart) =>
