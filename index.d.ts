@@ -1,11 +1,14 @@
 /**
- * The Windows Shell's common item dialogs as promises.
+ * The system's own file dialogs as promises: on Windows the Shell's common
+ * item dialogs; on Linux the desktop portal's file chooser, or where it
+ * cannot show one, our GTK chooser, zenity or kdialog.
  *
  * Every function returns at once; its dialog runs on a thread of the
  * runtime's thread pool, so the event loop keeps running while it is open.
  * The promise is fulfilled with the user's choice, or with `null` when the
  * user cancels; it is rejected with an `Error` whose message says what failed
- * (for example "Could not create dialog.").
+ * (for example "Could not create dialog." on Windows, "No file dialog could
+ * be shown: ..." on Linux).
  *
  * Arguments are positional. A text argument that is `undefined` or left out
  * keeps the dialog's own default; an empty string does the same. A text
@@ -26,7 +29,8 @@ export interface Filter {
   name: string;
   /**
    * The file type's extensions, comma-separated, without dots or
-   * wildcards, for example `"png,jpg"` (shown as `*.png;*.jpg`).
+   * wildcards, for example `"png,jpg"` (the patterns `*.png` and `*.jpg`;
+   * on Linux they match either letter case).
    */
   extensions: string;
 }
@@ -91,43 +95,53 @@ export interface DialogOptions {
   signal?: AbortSignal;
   /**
    * The native window the dialog is modal to: on Windows it is disabled
-   * while the dialog is open; on Linux it is the desktop portal's parent
-   * window. Either the bytes of the handle (on Windows an `HWND`, on Linux
+   * while the dialog is open; on Linux each provider ties its dialog to it
+   * as far as it can (the portal's parent window; our GTK chooser, zenity
+   * 3 and kdialog on X11). Either the bytes of the handle (on Windows an `HWND`, on Linux
    * an X11 window id), as Electron's `BrowserWindow.getNativeWindowHandle()`
    * gives them (a `Buffer` of 8 bytes), or the handle as a `bigint`. `0n`,
    * or a `Buffer` of zeros, means no owner. A value of another type or size
    * throws a `TypeError`.
    */
   owner?: Uint8Array | bigint;
-  /** Hidden files and folders are listed too. Default `false`. */
+  /**
+   * Hidden files and folders are listed too. Default `false`. On Linux only
+   * our GTK chooser has a way to; the other providers ignore it.
+   */
   showHidden?: boolean;
   /**
    * `false`: the save dialog does not ask before the user picks a file that
    * exists. Default `true`. Read by every function, used by
-   * {@link pickSaveFile} only.
+   * {@link pickSaveFile} only. On Linux only our GTK chooser has a way to;
+   * the portal's, zenity's and kdialog's dialogs always ask.
    */
   overwritePrompt?: boolean;
   /**
    * `false`: the choice is not added to the system's list of recent
-   * files. Default `true`.
+   * files. Default `true`. Windows only: no Linux provider has a switch for
+   * it.
    */
   addToRecent?: boolean;
   /**
    * A name for the dialog's purpose (not empty): the folder it opens in,
    * and its size and place, are remembered per name, so that dialogs of
-   * different purposes do not share them.
+   * different purposes do not share them. Windows only: no Linux provider
+   * remembers a place per purpose.
    */
   rememberAs?: string;
   /**
    * The index of the filter selected when the dialog opens (an integer
-   * below `filters.length`); default the first. The folder functions have
-   * no filters and ignore it (only its type is checked).
+   * below `filters.length`; with no filters only `0`); default the first.
+   * The folder functions have no filters and ignore it (only its type is
+   * checked). zenity and kdialog select the first filter themselves, so it
+   * is put first there.
    */
   filterIndex?: number;
   /**
    * Check boxes and drop-down lists that the dialog shows beside its own
    * controls. When given, an accepted call fulfils with the object form,
-   * whose `choices` holds the state the user left each in.
+   * whose `choices` holds the state the user left each in. zenity and
+   * kdialog show none, and give back their initial values.
    */
   choices?: readonly Choice[];
   /**
@@ -176,14 +190,17 @@ export type WithChoices<Details> = Details & { choices: ChoiceStates };
  * Shows the open dialog for one existing file.
  *
  * @param filters The file types to offer, in order; the first is selected
- *   and its first extension is the default extension. "All files" (`*.*`)
- *   is always added last. Pass `[]` for no filters.
- * @param defaultPath The folder to open in when the user has no recent
- *   folder for this dialog; forward slashes are accepted. A folder that does
- *   not exist is ignored.
+ *   (another with `filterIndex`). "All files" is always added last. Pass
+ *   `[]` for no filters.
+ * @param defaultPath The folder to open in. On Windows the Shell prefers
+ *   the folder last used in a dialog of the program, and forward slashes
+ *   are accepted; on Linux a relative path is taken from the current
+ *   directory. A folder that does not exist is ignored.
  * @param title The window title.
- * @param acceptLabel The label of the accept button.
- * @param cancelLabel The label of the cancel button.
+ * @param acceptLabel The label of the accept button (on Linux the portal
+ *   and our GTK chooser show it; zenity and kdialog have none to set).
+ * @param cancelLabel The label of the cancel button (on Linux only our GTK
+ *   chooser has one to set).
  * @param options A signal that closes the dialog, its owner window, and the
  *   further settings.
  * @returns The chosen file's path, or `null` when the user cancels; with
@@ -222,7 +239,7 @@ export function pickFile(
  * Shows the open dialog for several existing files. Arguments as for
  * {@link pickFile}.
  *
- * @returns The chosen files' paths in the order the Shell reports them, or
+ * @returns The chosen files' paths in the order the dialog reports them, or
  *   `null` (never an empty array) when the user cancels; with
  *   `details: true` or `choices`, a {@link PathsDetails} instead of the
  *   paths.
@@ -257,13 +274,14 @@ export function pickFiles(
   options?: DialogOptions): Promise<string[] | PathsDetails | null>;
 
 /**
- * Shows the open dialog switched to picking one folder.
+ * Shows a dialog for picking one folder.
  *
- * @param defaultPath The folder to open in when the user has no recent
- *   folder for this dialog; forward slashes are accepted.
+ * @param defaultPath The folder to open in, as for {@link pickFile}.
  * @param title The window title.
- * @param acceptLabel The label of the accept button.
- * @param cancelLabel The label of the cancel button.
+ * @param acceptLabel The label of the accept button, as for
+ *   {@link pickFile}.
+ * @param cancelLabel The label of the cancel button, as for
+ *   {@link pickFile}.
  * @param options A signal that closes the dialog, its owner window, and the
  *   further settings (`filterIndex` is ignored: there are no filters).
  * @returns The chosen folder's path, or `null` when the user cancels; with
@@ -296,8 +314,8 @@ export function pickDirectory(
   options?: DialogOptions): Promise<string | PathDetails | null>;
 
 /**
- * Shows the open dialog switched to picking several folders. Arguments as
- * for {@link pickDirectory}.
+ * Shows a dialog for picking several folders (kdialog picks one, given
+ * back as an array of one). Arguments as for {@link pickDirectory}.
  *
  * @returns The chosen folders' paths, or `null` when the user cancels; with
  *   `details: true` or `choices`, a {@link PathsDetails} (its `filterIndex`
@@ -331,14 +349,17 @@ export function pickDirectories(
 /**
  * Shows the save dialog.
  *
- * @param filters The file types to offer, as for {@link pickFile}; the
- *   first extension of the filter selected when the dialog opens is added
- *   to a name typed without one.
+ * @param filters The file types to offer, as for {@link pickFile}. On
+ *   Windows the first extension of the filter selected when the dialog
+ *   opens is added to a name typed without one; on Linux nothing is added
+ *   after the dialog: the path is the one the dialog confirmed.
  * @param defaultPath The folder to open in, as for {@link pickFile}.
  * @param defaultName The file name put into the name box.
  * @param title The window title.
- * @param acceptLabel The label of the accept button.
- * @param cancelLabel The label of the cancel button.
+ * @param acceptLabel The label of the accept button, as for
+ *   {@link pickFile}.
+ * @param cancelLabel The label of the cancel button, as for
+ *   {@link pickFile}.
  * @param options A signal that closes the dialog, its owner window, and the
  *   further settings.
  * @returns The path to save to, or `null` when the user cancels; with

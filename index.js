@@ -18,25 +18,18 @@ const CANDIDATES = {
   ],
 };
 
-function describe(files) {
-  return files
-      .map((file) => `${file} (${fs.existsSync(file) ? 'present' : 'missing'})`)
-      .join(', ');
-}
-
 function loadBinding() {
   const platform = `${process.platform}-${process.arch}`;
   const candidates = CANDIDATES[platform];
   if (candidates === undefined) {
-    const all = Object.values(CANDIDATES).flat();
-    throw new Error(
-        `tessaly shows the system's file dialogs on win32-x64 and ` +
-        `linux-x64 only; this is ${platform}. Module files: ${describe(all)}`);
+    const supported = Object.keys(CANDIDATES).join(' and ');
+    throw new Error(`tessaly runs on ${supported} only; this is ` +
+                    `${platform}, for which the package has no module file.`);
   }
   const file = candidates.find((candidate) => fs.existsSync(candidate));
   if (file === undefined) {
-    throw new Error(`tessaly found no module file for ${platform}; tried ` +
-                    `${describe(candidates)}`);
+    throw new Error(`tessaly found no module file for ${platform}; it ` +
+                    `looked for ${candidates.join(' and ')}.`);
   }
   // Anything that fails past this point (a damaged file, a missing system
   // library) is rethrown as it is.

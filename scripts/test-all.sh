@@ -47,6 +47,9 @@ step "linux fake: the Linux module against our stand-in portal (plain, then ASan
 npm run -s test:linux:fake
 npm run -s test:linux:fake:asan
 
+step "docs: every code block of README.md and docs/, and examples/, run on the stand-ins"
+npm run -s test:docs
+
 step "linux valgrind: the portal backend, the stand-in portal, zenity and kdialog, GTK chooser, behaviour table and desktop suites under memcheck"
 scripts/portal/valgrind-linux.sh
 

@@ -111,6 +111,14 @@ uint32_t ReadFilterIndex(Napi::Object options, const OptionsTarget& target) {
     RaiseOutOfRange(env, "filterIndex", "an integer", DescribeNumber(value));
     return PKR_NO_FILTER_INDEX;
   }
+  // With no filters the dialog lists "All files" alone, and 0, the first
+  // entry as always, asks for nothing: it is read as if left out.
+  if (target.filterCount == 0) {
+    if (index != 0) {
+      RaiseOutOfRange(env, "filterIndex", "0", DescribeNumber(value));
+    }
+    return PKR_NO_FILTER_INDEX;
+  }
   if (index < 0 || index >= target.filterCount) {
     RaiseOutOfRange(env, "filterIndex",
                     ">= 0 && < " + std::to_string(target.filterCount),

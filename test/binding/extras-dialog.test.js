@@ -196,6 +196,24 @@ test('settings that change nothing make exactly the calls of a call ' +
   }
 });
 
+test('filterIndex 0 with no filters makes exactly the calls of a call ' +
+  'without it', async () => {
+  for (const fn of FUNCTIONS.filter((each) => each.filters)) {
+    const runs = [];
+    for (const options of [undefined, { filterIndex: 0 }]) {
+      const calls = startCase();
+      sim.answer({ kind: 'choose', paths: ['C:\\a.txt'] });
+      const texts = { ...TEXTS, filters: [] };
+      const args = options === undefined ? argumentsFor(fn, texts)
+        : withOptions(fn, options, texts);
+      const value = await fulfilment(calls, call(fn, args));
+      runs.push({ value, journal: journalEntries() });
+      endCase(calls);
+    }
+    assert.deepEqual(runs[1], runs[0], fn.name);
+  }
+});
+
 // The key of the chosen path or paths in the object form.
 const keyOf = (fn) => (fn.list ? 'paths' : 'path');
 

@@ -166,7 +166,12 @@ test('filterIndex: the file functions check it against their filters, ' +
   'the folder functions only its type', async () => {
   const cases = [
     // [filters, filterIndex, the file functions' message or null]
-    [[], 0, 'It must be >= 0 && < 0. Received 0'],
+    // With no filters, 0 (the "All files" the dialog opens with anyway) is
+    // the one value there is.
+    [[], 0, null],
+    [[], -0, null],
+    [[], 1, 'It must be 0. Received 1'],
+    [[], -1, 'It must be 0. Received -1'],
     [[FILTERS[0]], 1, 'It must be >= 0 && < 1. Received 1'],
     [FILTERS, 1, null],
     [FILTERS, -0, null],

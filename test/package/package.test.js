@@ -25,7 +25,10 @@ const FUNCTIONS = ['pickFile', 'pickFiles', 'pickDirectory', 'pickDirectories',
 // What a user needs, and nothing else.
 const SHIPPED = ['LICENSE', 'README.md', 'index.d.ts', 'index.js', 'index.mjs',
   'package.json', 'prebuilds/linux-x64/tessaly-gtk-chooser',
-  'prebuilds/linux-x64/tessaly.node', 'prebuilds/win32-x64/tessaly.node'];
+  'prebuilds/linux-x64/tessaly.node', 'prebuilds/win32-x64/tessaly.node',
+  // The pages the README links to.
+  ...fs.readdirSync(path.join(ROOT, 'docs')).map((page) => `docs/${page}`),
+].sort();
 
 let session;
 
@@ -152,13 +155,8 @@ test('on other platforms require fails with one clear message', () => {
     "require('tessaly')"], { cwd: APP, encoding: 'utf8' });
   assert.notEqual(result.status, 0);
   const message = result.stderr.match(/^Error: (.*)$/m)?.[1] ?? '';
-  assert.match(message, /win32-x64 and linux-x64 only; this is darwin-x64\./);
-  for (const file of ['build/Release/tessaly.node',
-    'prebuilds/win32-x64/tessaly.node', 'build/linux/tessaly.node',
-    'prebuilds/linux-x64/tessaly.node']) {
-    assert.ok(message.includes(path.join(APP, 'node_modules', 'tessaly', file)),
-      `${file} not named in: ${message}`);
-  }
+  assert.equal(message, 'tessaly runs on win32-x64 and linux-x64 only; this ' +
+    'is darwin-x64, for which the package has no module file.');
 });
 
 test('the declarations type-check a user\'s code under --strict', () => {

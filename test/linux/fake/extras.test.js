@@ -56,6 +56,8 @@ test('settings the portal has no place for, or at their defaults, leave ' +
   'the call as without them', async () => {
   const cases = [
     ['pickFile', [FILTERS]],
+    // No filters: "All files" alone, which filterIndex 0 names too.
+    ['pickFile', [[]]],
     ['pickFiles', [FILTERS, '/tmp']],
     ['pickDirectory', ['/tmp']],
     ['pickSaveFile', [FILTERS, '/tmp', 'a.txt']],
