@@ -59,18 +59,20 @@ bool IsEntry(const char* name, size_t nameLength, const char* value,
          strchr(name, '=') == nullptr && strlen(value) == valueLength;
 }
 
-// The entries of `variables` (each own enumerable string key, its value as
+// The entries of `variables` (each own string key, its value as
 // a string; undefined values left out, as the runtime does for a child's
 // environment) in one block of the binding's heap; null with an exception
 // pending when it cannot be made.
 char** CopyEntries(napi_env env, napi_value variables) {
   napi_value names;
   uint32_t count = 0;
-  if (RaiseIfFailed(env, napi_get_all_property_names(
-                             env, variables, napi_key_own_only,
-                             static_cast<napi_key_filter>(
-                                 napi_key_enumerable | napi_key_skip_symbols),
-                             napi_key_numbers_to_strings, &names)) ||
+  // Every own string key, without asking which are enumerable: the
+  // runtime's store answers that for each key with a search of the whole
+  // environment, which makes the list some ten times slower to get.
+  if (RaiseIfFailed(
+          env, napi_get_all_property_names(
+                   env, variables, napi_key_own_only, napi_key_skip_symbols,
+                   napi_key_numbers_to_strings, &names)) ||
       RaiseIfFailed(env, napi_get_array_length(env, names, &count))) {
     return nullptr;
   }

@@ -107,3 +107,34 @@ test('a Worker\'s own env decides its calls, the main thread\'s its own',
     assert.equal(record.env.TESSALY_WORKER_ONLY, 'worker');
     assert.equal(record.env.PATH, workerEnv.PATH);
   });
+
+// What the tool's environment is made of: each string entry of the call's
+// `process.env` (here an object a script put in its place) and the tool's
+// own settings; nothing of the process's environment, and nothing that an
+// environment cannot hold.
+test('the tool gets the call\'s process.env as it is, and no more',
+  async () => {
+    const standIn = new StandIn(['zenity']);
+    cleanups.push(() => standIn.end());
+    standIn.plan('answer', 70);
+    const real = process.env;
+    process.env.TESSALY_PROCESS_ONLY = 'process';
+    process.env = {
+      ...standIn.env(real), TESSALY_LINUX_DIALOG: 'zenity', DISPLAY: ':4444',
+      EMPTY: '', NUMBER: 5, 'ÜNÏ': 'é', UNSET: undefined, 'NAME=WITH': 'x',
+      '': 'nameless', NUL: 'a\0b',
+    };
+    try {
+      assert.equal(await guarded('the call', tessaly.pickFile([])), null);
+    } finally {
+      process.env = real;
+      delete process.env.TESSALY_PROCESS_ONLY;
+    }
+    const records = standIn.records();
+    assert.equal(records.length, 1);
+    assert.deepEqual(records[0].env, {
+      ...standIn.env(real), TESSALY_LINUX_DIALOG: 'zenity', DISPLAY: ':4444',
+      EMPTY: '', NUMBER: '5', 'ÜNÏ': 'é', ZENITY_CANCEL: '70',
+      ZENITY_ESC: '71',
+    });
+  });
