@@ -15,6 +15,7 @@ add_library(pkr STATIC
   pkr-ext/src/linux/pkr_linux_paths.cpp
   pkr-ext/src/linux/pkr_linux_settings.cpp
   pkr-ext/src/linux/pkr_linux_text.cpp
+  pkr-ext/src/portal/pkr_portal_backends.cpp
   pkr-ext/src/portal/pkr_portal_call.cpp
   pkr-ext/src/portal/pkr_portal_dbus.cpp
   pkr-ext/src/portal/pkr_portal_extras.cpp

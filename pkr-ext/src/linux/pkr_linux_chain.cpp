@@ -5,8 +5,10 @@
 //
 // A provider that finds it cannot show a dialog here is passed over from
 // then on, for the life of the process: a portal that never starts costs its
-// wait once. When none can, the call fails with one message that names each
-// provider tried and why it could not.
+// wait once. One that is unable for that call only (a portal that runs but
+// did not answer in time) is asked again on the next call. When none can, the
+// call fails with one message that names each provider tried and why it could
+// not.
 
 #include <pthread.h>
 #include <stdlib.h>
@@ -80,8 +82,8 @@ bool ReadOrder(int* order, int* count) {
 
 // The messages that name why no provider could show a dialog. Each is
 // made once and kept for the life of the process, as every message of the
-// backend is: the providers' reasons never change once found, so there are
-// only ever a few.
+// backend is: the providers' reasons are a few constants, so there are only
+// ever a few.
 struct KeptMessage {
   KeptMessage* next;
   char text[1];
@@ -113,7 +115,9 @@ const char* Keep(const LinuxText& text) {
 }
 
 // "No file dialog could be shown: portal: no session bus; gtk: not found."
-const char* NoDialogMessage(const int* order, int count) {
+// `unable[i]` is why the provider order[i] could not show this dialog.
+const char* NoDialogMessage(const int* order, const char* const* unable,
+                            int count) {
   LinuxText text{};
   // kNoDialog without its full stop, then each provider's reason.
   bool ok = PKRi_TextAppend(&text, msg::kNoDialog, strlen(msg::kNoDialog) - 1);
@@ -122,7 +126,7 @@ const char* NoDialogMessage(const int* order, int count) {
     ok = PKRi_TextAppendString(&text, i == 0 ? ": " : "; ") &&
          PKRi_TextAppendString(&text, provider.name) &&
          PKRi_TextAppendString(&text, ": ") &&
-         PKRi_TextAppendString(&text, provider.unable.load());
+         PKRi_TextAppendString(&text, unable[i]);
   }
   ok = ok && PKRi_TextAppendChar(&text, '.');
   const char* message = ok ? Keep(text) : msg::kNoDialog;
@@ -142,16 +146,20 @@ DialogResult PKRi_RunDialog(const LinuxDialog& dialog,
   int order[kProviderCount];
   int count = 0;
   if (!ReadOrder(order, &count)) return PKRi_Fail(msg::kBadDialogVariable);
+  const char* unable[kProviderCount] = {};
   for (int i = 0; i < count; ++i) {
     // Closed before a dialog was shown: none is.
     if (IsClosed(closer)) return Cancelled;
     Provider& provider = g_providers[order[i]];
-    if (provider.unable.load() != nullptr) continue;
+    unable[i] = provider.unable.load();
+    if (unable[i] != nullptr) continue;
     ProviderOutcome outcome = provider.run(dialog, closer, outPaths);
     if (outcome.unable == nullptr) return outcome.result;
+    unable[i] = outcome.unable;
+    if (outcome.thisCallOnly) continue;
     const char* none = nullptr;
     provider.unable.compare_exchange_strong(none, outcome.unable);
   }
   if (IsClosed(closer)) return Cancelled;
-  return PKRi_Fail(NoDialogMessage(order, count));
+  return PKRi_Fail(NoDialogMessage(order, unable, count));
 }

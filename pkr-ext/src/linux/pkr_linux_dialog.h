@@ -6,7 +6,8 @@
 // provider either shows the dialog and returns its outcome, or finds that it
 // cannot show one on this desktop (no session bus, no display, the program
 // is not installed, ...): the chain then tries the next, and does not ask
-// that provider again in this process.
+// that provider again in this process (unless it said it was unable for
+// that call only).
 #ifndef PKR_LINUX_DIALOG_H_
 #define PKR_LINUX_DIALOG_H_
 
@@ -53,10 +54,14 @@ struct LinuxDialog {
 // Cancelled, or Failed with its message recorded. Otherwise nothing was
 // shown, nothing is left running, nothing was recorded, and `unable` says
 // why in a few words for the chain's message ("no session bus", "not
-// found"): a constant text.
+// found"): a constant text. `thisCallOnly` says that this may change
+// within the process (a portal that runs but has not answered in time): the
+// chain asks that provider again on the next call instead of passing it over
+// from then on.
 struct ProviderOutcome {
   DialogResult result;
   const char* unable;
+  bool thisCallOnly = false;
 };
 
 inline ProviderOutcome ProviderShown(DialogResult result) {
@@ -64,6 +69,9 @@ inline ProviderOutcome ProviderShown(DialogResult result) {
 }
 inline ProviderOutcome ProviderUnable(const char* why) {
   return ProviderOutcome{Failed, why};
+}
+inline ProviderOutcome ProviderUnableThisCall(const char* why) {
+  return ProviderOutcome{Failed, why, true};
 }
 
 // A provider, on the dialog's thread. It returns when the dialog has ended;

@@ -30,6 +30,27 @@ bool PKRi_AppendHandleToken(LinuxText* text);
 bool PKRi_AppendRequestPath(LinuxText* text, const char* uniqueName,
                             const char* token);
 
+// --- What the bus's names tell ---------------------------------------------
+
+// What the session bus's names (owned or activatable) show of the portal's
+// implementation side.
+struct PortalBusView {
+  // A name under org.freedesktop.impl.portal. other than a desktop backend's
+  // (the permission store, say): the bus shows that side at all.
+  bool implementation;
+  // A name under org.freedesktop.impl.portal.desktop.: a desktop backend.
+  bool backend;
+};
+
+// Adds what one bus name tells to *view.
+void PKRi_ViewPortalName(const char* name, PortalBusView* view);
+
+// True when the bus shows the portal's implementation side but no desktop
+// backend on it: the portal has nothing that could show a dialog. A bus that
+// shows none of that side (a sandbox's filtering proxy, a bus with only a
+// stand-in portal) tells nothing.
+bool PKRi_PortalLacksBackend(const PortalBusView& view);
+
 // --- Results ---------------------------------------------------------------
 
 // A file:// URI as a local path, percent escapes decoded. Failed with

@@ -41,8 +41,8 @@ inline constexpr char kNotStarted[] = "the desktop portal did not start";
 inline constexpr char kNoFileChooser[] =
     "the desktop portal has no file chooser";
 inline constexpr char kNoAnswer[] = "the desktop portal did not answer";
-inline constexpr char kBackendFailed[] =
-    "the desktop portal's file chooser failed";
+inline constexpr char kNoBackend[] =
+    "the desktop portal has no desktop backend";
 
 }  // namespace pkr_portal_unable
 

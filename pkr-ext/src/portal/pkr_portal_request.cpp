@@ -4,14 +4,16 @@
 // the connection and the thread's closer until the Request answers, the
 // closer is closed or the bus or the portal goes away.
 //
-// Whether the portal can show a dialog is found out on the way, and never
-// by waiting on a hang: no bus, no portal, or no FileChooser on it is known
-// at once; a portal that does not start, or does not take the call, within
-// kAnswerBoundMs is passed over; and a Response 2 (ended) that comes sooner
-// after the reply than a person could have acted is the portal's backend
-// failing (the portal with no desktop backend of its own answers that way),
-// not a cancel. The call is made only once the portal runs, so that a portal
-// given up on never shows a dialog later.
+// Whether the portal can show a dialog is found out from what the bus and
+// the portal say, and never by waiting on a hang: no bus, no portal, or no
+// FileChooser on it is known at once; a portal whose bus shows its
+// implementation side but no desktop backend (see PKRi_PortalLacksBackend)
+// is passed over before it is asked; a portal that does not start, or does
+// not take the call, within kAnswerBoundMs is passed over, for this call
+// only when the bus shows it running. Once the portal has taken the call,
+// its answer stands, however soon it comes: a Response 2 is the user's
+// cancel (Escape, a closed window). The call is made only once the portal
+// runs, so that a portal given up on before that never shows a dialog later.
 //
 // Each dialog has a connection of its own, so that dialogs on several
 // threads never share one, and Request.Close goes out on the connection
@@ -56,13 +58,6 @@ long long AnswerBoundMs() {
   }
   return value >= 1 && value <= 600000 ? value : kAnswerBoundMs;
 }
-
-// A Response 2 that comes this soon after the reply is no person's: the
-// dialog takes some 50 ms to show, and a person some 200 ms more to press
-// Escape. The portal whose desktop backend is missing answers 2 within 10 ms
-// of its reply (within 150 ms of the call with a portal the bus had to
-// start, on two busy cores).
-constexpr long long kHumanBoundMs = 250;
 
 // The session bus's address: $DBUS_SESSION_BUS_ADDRESS, else the user's bus
 // socket in $XDG_RUNTIME_DIR (where a missing socket fails the connection).
@@ -192,6 +187,8 @@ class Conversation {
                                                DBUS_TYPE_INVALID) &&
                 dbus_.dbus_connection_send(connection_, start, &startSerial_);
     if (start != nullptr) dbus_.dbus_message_unref(start);
+    sent = sent && AskBus("ListNames", &namesSerial_) &&
+           AskBus("ListActivatableNames", &activatableSerial_);
     if (!sent)
       return ProviderShown(PKRi_Fail(pkr_linux_messages::kOutOfMemory));
     dbus_.dbus_connection_flush(connection_);
@@ -223,10 +220,7 @@ class Conversation {
       int waitMs = -1;
       if (!replied_) {
         long long left = begun_ + boundMs_ - PKRi_MonotonicMs();
-        if (left <= 0) {
-          if (called_) CloseRequest();
-          return ProviderUnable(called_ ? why::kNoAnswer : why::kNotStarted);
-        }
+        if (left <= 0) return MissedBound();
         waitMs = static_cast<int>(left);
       }
       pollfd fds[2] = {{busFd, POLLIN, 0}, {-1, POLLIN, 0}};
@@ -259,6 +253,28 @@ class Conversation {
   // them before the call that follows on the same connection.
   void AddMatch(const char* rule) {
     dbus_.dbus_bus_add_match(connection_, rule, nullptr);
+  }
+
+  // A method of the bus's own that takes no arguments; false when out of
+  // memory.
+  bool AskBus(const char* method, dbus_uint32_t* serial) {
+    DBusMessage* ask = dbus_.dbus_message_new_method_call(
+        DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, method);
+    bool sent =
+        ask != nullptr && dbus_.dbus_connection_send(connection_, ask, serial);
+    if (ask != nullptr) dbus_.dbus_message_unref(ask);
+    return sent;
+  }
+
+  // The bound has passed before the portal took the call. A portal that the
+  // bus shows running (it is stopped, say, or busy) may answer the next
+  // call: it is passed over for this one only. One that never started
+  // costs its wait once.
+  ProviderOutcome MissedBound() {
+    if (called_) CloseRequest();
+    const char* reason = called_ ? why::kNoAnswer : why::kNotStarted;
+    return portalRunning_ ? ProviderUnableThisCall(reason)
+                          : ProviderUnable(reason);
   }
 
   // Keeps a Response that came before the call's reply, in the order of
@@ -316,7 +332,43 @@ class Conversation {
         *outcome = ProviderUnable(reason);
         return true;
       }
+    } else {
+      portalRunning_ = true;
     }
+    return CallWhenReady(outcome);
+  }
+
+  // The bus's answer to ListNames (`owned`) or ListActivatableNames: what
+  // its names show of the portal (an error answer shows nothing). Once both
+  // are in, a portal that has no desktop backend on this bus is passed over
+  // before it is asked.
+  bool HandleNames(DBusMessage* reply, bool owned, ProviderOutcome* outcome) {
+    if (dbus_.dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+        dbus_.dbus_message_has_signature(reply, "as")) {
+      DBusMessageIter args;
+      DBusMessageIter names;
+      dbus_.dbus_message_iter_init(reply, &args);
+      dbus_.dbus_message_iter_recurse(&args, &names);
+      while (dbus_.dbus_message_iter_get_arg_type(&names) == DBUS_TYPE_STRING) {
+        const char* name = nullptr;
+        dbus_.dbus_message_iter_get_basic(&names, &name);
+        PKRi_ViewPortalName(name, &view_);
+        if (owned && strcmp(name, kPortalService) == 0) portalRunning_ = true;
+        dbus_.dbus_message_iter_next(&names);
+      }
+    }
+    if (--namesAwaited_ > 0) return false;
+    if (PKRi_PortalLacksBackend(view_)) {
+      *outcome = ProviderUnable(why::kNoBackend);
+      return true;
+    }
+    return CallWhenReady(outcome);
+  }
+
+  // Makes the call once the portal runs and the bus's names have been
+  // judged.
+  bool CallWhenReady(ProviderOutcome* outcome) {
+    if (!started_ || namesAwaited_ > 0 || called_) return false;
     *outcome = Call();
     return outcome->result != Chosen;
   }
@@ -328,9 +380,18 @@ class Conversation {
     dbus_uint32_t replyTo = dbus_.dbus_message_get_reply_serial(message);
     bool answer = type == DBUS_MESSAGE_TYPE_METHOD_RETURN ||
                   type == DBUS_MESSAGE_TYPE_ERROR;
-    if (answer && !started_ && replyTo == startSerial_ &&
-        IsFromBus(dbus_.dbus_message_get_sender(message))) {
-      return HandleStartReply(message, outcome);
+    if (answer && IsFromBus(dbus_.dbus_message_get_sender(message))) {
+      if (!started_ && replyTo == startSerial_) {
+        return HandleStartReply(message, outcome);
+      }
+      if (!namesAnswered_ && replyTo == namesSerial_) {
+        namesAnswered_ = true;
+        return HandleNames(message, true, outcome);
+      }
+      if (!activatableAnswered_ && replyTo == activatableSerial_) {
+        activatableAnswered_ = true;
+        return HandleNames(message, false, outcome);
+      }
     }
     bool ours = called_ && replyTo == serial_;
     if (type == DBUS_MESSAGE_TYPE_METHOD_RETURN && ours) {
@@ -365,19 +426,9 @@ class Conversation {
     return false;
   }
 
-  // The answer to the request. A Response 2 sooner after the reply than a
-  // person could have pressed Escape is the portal's backend failing: no
-  // dialog was shown, and the next provider is asked.
+  // The answer to the request: it stands whenever it comes, for the portal
+  // may have shown a dialog for it.
   ProviderOutcome ReadAnswer(DBusMessage* response, PathSetHandle* out) {
-    dbus_uint32_t code = 0;
-    if (dbus_.dbus_message_has_signature(response, "ua{sv}")) {
-      DBusMessageIter args;
-      dbus_.dbus_message_iter_init(response, &args);
-      dbus_.dbus_message_iter_get_basic(&args, &code);
-    }
-    if (code == 2 && PKRi_MonotonicMs() - repliedAt_ < kHumanBoundMs) {
-      return ProviderUnable(why::kBackendFailed);
-    }
     return ProviderShown(PKRi_ReadResponse(dbus_, response, *dialog_, out));
   }
 
@@ -387,7 +438,6 @@ class Conversation {
   bool HandleReply(DBusMessage* reply, PathSetHandle* out,
                    ProviderOutcome* outcome) {
     replied_ = true;
-    repliedAt_ = PKRi_MonotonicMs();
     const char* sender = dbus_.dbus_message_get_sender(reply);
     if (sender == nullptr) {
       *outcome = ProviderShown(PKRi_Fail(msg::kResponseUnreadable));
@@ -449,6 +499,7 @@ class Conversation {
     dbus_.dbus_message_iter_next(&args);
     dbus_.dbus_message_iter_get_basic(&args, &newOwner);
     if (strcmp(name, kPortalService) != 0) return false;
+    portalRunning_ = newOwner[0] != '\0';
     if (replied_) {
       if (strcmp(oldOwner, answerer_.data) != 0) return false;
       *result = PKRi_Fail(msg::kPortalGone);
@@ -481,18 +532,26 @@ class Conversation {
   }
 
   const PortalDbus& dbus_;
-  // When the dialog began, and when the portal replied to the call.
-  const long long begun_;
+  const long long begun_;    // when the dialog began
   const long long boundMs_;  // kAnswerBoundMs, unless a test set another
-  long long repliedAt_ = 0;
   const LinuxDialog* dialog_ = nullptr;
   DBusConnection* connection_ = nullptr;
   LinuxText token_{};
   LinuxText handle_{};
   dbus_uint32_t startSerial_ = 0;
+  dbus_uint32_t namesSerial_ = 0;        // ListNames
+  dbus_uint32_t activatableSerial_ = 0;  // ListActivatableNames
   dbus_uint32_t serial_ = 0;
   bool started_ = false;  // the bus answered StartServiceByName
-  bool called_ = false;   // the FileChooser call went out
+  bool namesAnswered_ = false;
+  bool activatableAnswered_ = false;
+  int namesAwaited_ = 2;  // answers of the two lists still to come
+  // What the bus's names show of the portal's implementation side.
+  PortalBusView view_{};
+  // The bus shows the portal's name owned: from ListNames, the answer to
+  // StartServiceByName, and each change of its owner since.
+  bool portalRunning_ = false;
+  bool called_ = false;  // the FileChooser call went out
   bool replied_ = false;
   // The unique name of the connection that replied to the call.
   LinuxText answerer_{};

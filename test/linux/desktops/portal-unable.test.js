@@ -2,8 +2,9 @@
 // Desktops whose portal cannot show a dialog, each in a host process of
 // its own with a virtual display and GTK: our GTK chooser shows instead,
 // and the path the user chooses in it comes back (never a null). Where the
-// bus can tell, it shows that the portal was asked once and then passed
-// over: a second call goes straight to the GTK chooser.
+// bus can tell, it shows how the portal was passed over: never asked for a
+// dialog, or asked once, and a second call goes straight to the GTK
+// chooser.
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
@@ -16,8 +17,8 @@ const {
 const PORTAL = 'org.freedesktop.portal.Desktop';
 
 // The system's portal with the permission store and document portal it
-// starts, but without the service file of its GTK backend: it answers each
-// call with a Response 2 at once.
+// starts, but without the service file of its GTK backend: asked, it would
+// answer each call with a Response 2 at once, as it does for Escape.
 const PORTAL_WITHOUT_BACKEND = {
   [PORTAL]: '/usr/libexec/xdg-desktop-portal',
   'org.freedesktop.impl.portal.PermissionStore':
@@ -84,15 +85,15 @@ test('the real portal without its desktop backend: our GTK chooser, ' +
     { services: PORTAL_WITHOUT_BACKEND });
   try {
     await chooseTwice(desktop);
-    // The portal was asked once and answered 2; the second call went
-    // straight to the GTK chooser.
+    // The bus's names showed the portal's services without a desktop
+    // backend: the portal was never asked for a dialog.
     await desktop.monitor.marker();
-    const [open, ...more] = desktop.monitor.messages.filter((m) =>
-      m.interface === 'org.freedesktop.portal.FileChooser');
-    assert.deepEqual(more, [], 'one call to the portal');
-    const response = desktop.monitor.messages.find((m) =>
-      m.member === 'Response' && m.destination === open.sender);
-    assert.equal(response?.args[0], 2, 'the portal answered 2');
+    assert.deepEqual(desktop.monitor.messages.filter((m) =>
+      m.interface === 'org.freedesktop.portal.FileChooser'), [],
+    'no call to the portal');
+    assert.ok(desktop.monitor.calls('ListActivatableNames').some(
+      ({ answer }) => answer?.type === 'method return'),
+    'the bus told its activatable names');
   } finally {
     await desktop.end();
   }

@@ -40,13 +40,17 @@
 //   respond-raw HANDLE KIND      a malformed Response: no-uris,
 //                                uris-not-strings, uris-not-array, code-only,
 //                                code-string
+//   own NAME              also own NAME on the bus (the portal's permission
+//                         store or a desktop backend, say, as the bus shows
+//                         them); the event "owned" follows
 //   release               give up the portal's name (the portal goes away)
 //   hand-over             a second connection takes the portal's name over,
 //                         straight from this one; its calls go unanswered
 //   quit                  end at once
 // Events: {"event":"ready"}, {"event":"call",...}, {"event":"close",...},
 // {"event":"client-gone","name":...}, {"event":"released"},
-// {"event":"handed-over","name":...}, {"event":"forged","name":...}.
+// {"event":"handed-over","name":...}, {"event":"forged","name":...},
+// {"event":"owned","name":...}.
 
 #include <dbus/dbus.h>
 #include <poll.h>
@@ -626,6 +630,13 @@ void HandleCommand(const std::string& line) {
     RespondWith(fields);
   } else if (command == "respond-raw" && fields.size() == 3) {
     RespondRaw(fields[1], fields[2]);
+  } else if (command == "own" && fields.size() == 2) {
+    if (dbus_bus_request_name(g_bus, fields[1].c_str(),
+                              DBUS_NAME_FLAG_DO_NOT_QUEUE, nullptr) !=
+        DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
+      Die(("could not own " + fields[1]).c_str());
+    }
+    Emit("{\"event\":\"owned\",\"name\":" + Quote(fields[1]) + "}");
   } else if (command == "release") {
     dbus_bus_release_name(g_bus, kService, nullptr);
     Emit("{\"event\":\"released\"}");

@@ -1,10 +1,11 @@
 'use strict';
 // The failures around the portal, each with its own message. Where the
 // portal cannot show a dialog at all (no libdbus, no session bus, no portal
-// on it, a portal that does not start, has no file chooser, never takes
-// the call, or whose desktop backend fails at once), the chain passes it
-// over for the rest of the process: each such desktop is tried in a child
-// node of its own. Where it took the call and then failed (it went away,
+// on it, a portal that does not start, has no file chooser, or has no
+// desktop backend as the bus shows it), the chain passes it over for the
+// rest of the process: each such desktop is tried in a child node of its
+// own. A portal that runs but does not take the call in time is passed over
+// for that call only; an answer it gives, however soon, stands. Where it took the call and then failed (it went away,
 // the bus did), the call fails with the portal's own message. Loading the
 // module never fails for any of them; only the calls do.
 
@@ -127,29 +128,86 @@ test('a portal that cannot take the call is passed over, its request closed',
       ['no FileChooser interface', ['error',
         'org.freedesktop.DBus.Error.UnknownInterface', 'no'],
       'the desktop portal has no file chooser'],
-      // The portal with no desktop backend answers so, sooner than anyone
-      // could press Escape.
-      ['a Response 2 at once', ['answer', '2'],
-        'the desktop portal\'s file chooser failed'],
-      // Given up on once its bound has passed (1.5 s), and its request is
-      // withdrawn, so that it never shows a dialog later.
-      ['no reply to the call', ['silent'],
-        'the desktop portal did not answer'],
     ];
     for (const [what, plan, reason] of rows) {
       fake.portal.plan(...plan);
       const outcomes = assertUnable(fake.env, reason, what);
       const call = await fake.portal.next('call');
       await outcomes;
-      if (plan[0] === 'silent') {
-        const close = await fake.portal.next('close');
-        assert.deepEqual([close.handle, close.sender],
-          [call.handle, call.sender], what);
-      }
       assert.equal((await fake.portal.next('client-gone')).name, call.sender,
         what);
     }
   });
+
+// Settles one call in this process, answered by the stand-in as `plan`
+// says; resolves with the call the stand-in got and { value } or { error }.
+async function settleOnce(portal, plan) {
+  portal.plan(...plan);
+  const promise = tessaly.pickFile([]);
+  const settled = promise.then((value) => ({ value }), (error) => ({
+    error: error.message }));
+  const call = await portal.callOf(promise);
+  return { call, outcome: await guarded('the call to settle', settled) };
+}
+
+test('a Response 2 however soon after the reply is a cancel, and the ' +
+  'portal is asked again on the next call', async () => {
+  // As the portal's GTK backend answers Escape, a held key or a closed
+  // window; the stand-in answers before its reply is read, too.
+  const rows = [
+    ['at once after the reply', ['answer', '2']],
+    ['before the reply', ['other-answer-first', '2']],
+    ['the cancel button at once', ['answer', '1']],
+  ];
+  for (const [what, plan] of rows) {
+    assert.deepEqual((await settleOnce(fake.portal, plan)).outcome,
+      { value: null }, what);
+    assert.deepEqual((await settleOnce(fake.portal,
+      ['answer', '0', 'file:///tmp/next.txt'])).outcome,
+    { value: '/tmp/next.txt' }, `the call after a cancel ${what}`);
+  }
+});
+
+test('a portal that does not take the call within its bound is passed ' +
+  'over for that call only, its request closed', async () => {
+  // Given up on once its bound has passed (1.5 s), and its request is
+  // withdrawn, so that it never shows a dialog later; it runs still, as the
+  // bus shows, so the next call asks it again.
+  const missed = await settleOnce(fake.portal, ['silent']);
+  assert.deepEqual(missed.outcome,
+    { error: portalUnable('the desktop portal did not answer') });
+  const close = await fake.portal.next('close');
+  assert.deepEqual([close.handle, close.sender],
+    [missed.call.handle, missed.call.sender]);
+  const next = await settleOnce(fake.portal,
+    ['answer', '0', 'file:///tmp/later.txt']);
+  assert.deepEqual(next.outcome, { value: '/tmp/later.txt' });
+});
+
+test('a portal whose bus shows its services but no desktop backend is ' +
+  'passed over unasked; with a backend it is asked', async () => {
+  const STORE = 'org.freedesktop.impl.portal.PermissionStore';
+  const BACKEND = 'org.freedesktop.impl.portal.desktop.gtk';
+  const { portal, env, end } = await startFakePortal('no-backend');
+  try {
+    // Were it asked, it would answer each call with a cancel.
+    for (let i = 0; i <= FUNCTIONS.length; i++) portal.plan('answer', '1');
+    portal.send('own', STORE);
+    await portal.next('owned');
+    await assertUnable(env, 'the desktop portal has no desktop backend',
+      'no backend');
+    assert.deepEqual(portal.pending('call'), [], 'the portal was not asked');
+    portal.send('own', BACKEND);
+    await portal.next('owned');
+    const { names, outcomes } = await runChild(env);
+    assert.deepEqual(outcomes, [null, ...names.map(() => null)],
+      'a backend: each call asked the portal, which cancelled it');
+    for (let i = 0; i <= FUNCTIONS.length; i++) await portal.next('call');
+    assert.deepEqual(portal.pending('call'), [], 'no call but these');
+  } finally {
+    await end();
+  }
+});
 
 const GONE = 'The desktop portal went away before it answered.';
 

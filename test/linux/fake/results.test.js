@@ -3,8 +3,7 @@
 // every failure with its own message. Each case ends with the call's bus
 // connection gone, as the stand-in portal sees it: nothing is left open.
 // (Answers that make the portal unable, for the chain to go on to the next
-// provider, are in failures.test.js; a Response 2 after the bound for the
-// portal's backend failing is in test/linux/desktops.)
+// provider, and a Response 2 that comes at once, are in failures.test.js.)
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');

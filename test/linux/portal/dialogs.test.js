@@ -14,8 +14,11 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { startSession } = require('../../../scripts/portal/portal-session');
 const { GtkUser } = require('../../../scripts/portal/gtk-user');
+const { followWindows } = require('../../../scripts/wine/window-events');
+const { now } = require('../../../scripts/wine/x11');
+const { XReader } = require('../gtk/gtk-helpers');
 const {
-  tessaly, useSession, callWithOptions,
+  tessaly, useSession, callWithOptions, portalUnable, PORTAL_ONLY,
 } = require('../helpers');
 const { guarded } = require('../../../scripts/guard');
 
@@ -50,17 +53,15 @@ after(async () => {
 // A unique title per scenario, so that a window is never taken for another.
 const title = (what) => `${what} #${++scenario}`;
 
-// The portal answers Escape with 2, and a 2 within 250 ms of its reply is
-// taken for its desktop backend failing (no person is that quick), after
-// which the portal is not asked again in this process. So Escape is pressed
-// as a person would, well after the dialog showed (its reply comes before
-// that): here the wall clock is the behaviour under test, with a margin of
-// twenty times the bound.
-const PERSON_MS = 20 * 250;
+// The portal answers Escape with 2: the user's cancel, however soon it
+// comes.
+const escape = (id) => user.cancel(id);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-async function escape(id) {
-  await sleep(PERSON_MS);
-  await user.cancel(id);
+
+// The program whose window `id` is, as its _NET_WM_PID names it.
+async function programOf(x, id) {
+  const pid = await x.pid(Number(id));
+  return path.basename(fs.readlinkSync(`/proc/${pid}/exe`));
 }
 
 // Starts a call, waits for its dialog, answers it; resolves with the value.
@@ -170,8 +171,6 @@ test('a dialog whose window is closed without an answer ends on abort',
       { signal: controller.signal }, [undefined, name])
       .then((value) => ({ value }), (error) => ({ error }));
     const id = await user.waitForDialog(name);
-    // As a person would (see PERSON_MS): the portal may answer 2.
-    await sleep(PERSON_MS);
     await user.xdo.xdotool('windowclose', id);
     await user.waitUntilGone(name);
     controller.abort();
@@ -244,4 +243,99 @@ test('the further settings: the filter current at first, the choices with ' +
   for (const [what, start, answer, expected] of rows) {
     assert.deepEqual(await answered(start, answer, what), expected, what);
   }
+});
+
+// Escape this long after the portal's dialog maps, as X reports the map: a
+// quick hand, a held key or a script. Each call fulfils null from the
+// portal's own dialog, with no second dialog for it (our GTK chooser, next
+// in the chain here, would show one with the same title), and the call
+// after it shows the portal's dialog again.
+test('Escape at once or soon after the dialog maps fulfils null, and the ' +
+  'next call shows the portal\'s dialog again', async () => {
+  const windows = await followWindows(session);
+  const x = await XReader.open(session);
+  const controllers = [];
+  process.env.TESSALY_LINUX_DIALOG = 'portal,gtk';
+  // Starts a call; resolves with its outcome and its dialog's showing,
+  // checked to be the portal's.
+  const show = async (name) => {
+    const controller = new AbortController();
+    controllers.push(controller);
+    const settled = callWithOptions('pickFile', { signal: controller.signal },
+      [[], undefined, name]).then((value) => ({ value }),
+      (error) => ({ error: error.message }));
+    const shown = await windows.waitForShown(name);
+    assert.equal(await programOf(x, shown.id), 'xdg-desktop-portal-gtk',
+      `the program that shows ${name}`);
+    return { settled, shown };
+  };
+  try {
+    let next = await show(title('escape'));
+    for (const delayMs of [0, 50, 100, 300]) {
+      const { settled, shown } = next;
+      const name = shown.name;
+      // The delay is the case's input; no verdict waits on it.
+      await sleep(Math.max(0, shown.shownAt + delayMs - now()));
+      await user.cancel(String(shown.id));
+      await windows.waitForGone(shown);
+      const stop = new AbortController();
+      const second = windows.waitForShown(name, { signal: stop.signal })
+        .then((s) => ({ second: s.id }), () => ({}));
+      const outcome = await guarded('the call to settle or a second dialog',
+        Promise.race([settled, second])).finally(() => stop.abort());
+      assert.deepEqual(outcome, { value: null }, `Escape ${delayMs} ms after`);
+      await windows.sync();
+      assert.equal(windows.everShown(name).length, 1,
+        `one dialog for the call, Escape ${delayMs} ms after`);
+      next = await show(title('escape'));
+    }
+    // The last one is answered with a choice.
+    const notes = path.join(files, 'notes.txt');
+    await user.xdo.sync(String(next.shown.id));
+    await user.choosePath(String(next.shown.id), notes);
+    assert.deepEqual(await guarded('the call to settle', next.settled),
+      { value: notes });
+  } finally {
+    Object.assign(process.env, PORTAL_ONLY);
+    for (const controller of controllers) controller.abort();
+    x.close();
+    windows.close();
+  }
+});
+
+// The portal's own process: the bus started it.
+function portalPid() {
+  const pids = session.busServices().filter((pid) => {
+    try {
+      return path.basename(fs.readlinkSync(`/proc/${pid}/exe`)) ===
+        'xdg-desktop-portal';
+    } catch {
+      return false;
+    }
+  });
+  assert.equal(pids.length, 1, 'one portal runs');
+  return pids[0];
+}
+
+test('a portal stopped past its bound is passed over for that call, and ' +
+  'used again once it runs', async () => {
+  // The portal runs: an answered call first.
+  assert.equal(await answered((t) => tessaly.pickFile([], undefined, t),
+    (id) => user.cancel(id, { button: true }), 'before the stop'), null);
+  const pid = portalPid();
+  process.kill(pid, 'SIGSTOP');
+  try {
+    await guarded('the stopped call to fail', assert.rejects(
+      tessaly.pickFile([], undefined, title('stopped')),
+      { message: portalUnable('the desktop portal did not answer') }));
+  } finally {
+    process.kill(pid, 'SIGCONT');
+  }
+  const name = title('after the stop');
+  const promise = tessaly.pickFile([], undefined, name);
+  const id = await Promise.race([user.waitForDialog(name), promise.then(
+    (value) => { throw new Error(`settled with no dialog: ${value}`); })]);
+  const notes = path.join(files, 'notes.txt');
+  await user.choosePath(id, notes);
+  assert.equal(await guarded('the call to settle', promise), notes);
 });
