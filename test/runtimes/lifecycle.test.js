@@ -66,11 +66,18 @@ for (const providerName of providers) {
       const named = (what) => `${runtime.name}, ${providerName}: ${what}`;
 
       if (providerName === 'portal') {
-        test(named('(a) the exports and the argument errors'), async () => {
-          await withHost(runtime, provider, [{ exports: true }],
+        test(named('(a) the exports, of the module and the package, and the ' +
+          'argument errors'), async () => {
+          await withHost(runtime, provider, [{ exports: ROOT }],
             async (host) => {
-              const { exports, thrown } = await host.next('exports');
+              const {
+                exports, thrown, required, imported, same,
+              } = await host.next('exports');
               assert.deepEqual(exports, FUNCTIONS);
+              // The package as its users load it: the same functions.
+              assert.deepEqual(required, FUNCTIONS);
+              assert.deepEqual(imported, FUNCTIONS);
+              assert.equal(same, true);
               assert.deepEqual(thrown.map((e) => e && e.name),
                 ['Error', 'TypeError', 'TypeError']);
               assert.deepEqual(await host.endsBy(0),

@@ -118,6 +118,8 @@ class StandInPortal {
     provider.choice = makeChoice(provider.fake.session.dir);
     // Closes taken while waiting for another request's.
     provider.closes = [];
+    // The connections seen leaving the bus.
+    provider.left = new Set();
     return provider;
   }
 
@@ -171,11 +173,12 @@ class StandInPortal {
     }
   }
 
-  // Each connection leaves once: those of other calls are let go.
+  // Each connection leaves once: those seen while waiting for another are
+  // kept.
   async _left(dialog, signal) {
-    for (;;) {
-      const gone = await this.fake.portal.next('client-gone', { signal });
-      if (gone.name === dialog.call.sender) return;
+    while (!this.left.has(dialog.call.sender)) {
+      this.left.add((await this.fake.portal.next('client-gone',
+        { signal })).name);
     }
   }
 
