@@ -18,4 +18,5 @@ for module in build/sim/tessaly.node build/linux/tessaly.node; do
     exit 1
   fi
 done
-node --test --test-concurrency=1 test/runtimes/
+node --test --test-concurrency=1 test/runtimes/binding-suites.test.js \
+  test/runtimes/lifecycle.test.js
