@@ -12,6 +12,7 @@ step "set-up"
 scripts/setup-system.sh
 npm ci --no-audit --no-fund
 scripts/fetch-node-win.sh
+scripts/fetch-runtimes.sh
 
 step "builds: sim, sim-asan, linux-asan, windows and linux (and their prebuilt copies)"
 npm run -s build:sim
@@ -71,6 +72,9 @@ npm run -s test:linux:behaviour:asan
 step "linux desktops: desktops whose portal cannot show a dialog, no display, the providers forced, each in a process of its own (plain, then ASan/UBSan)"
 npm run -s test:linux:desktops
 npm run -s test:linux:desktops:asan
+
+step "runtimes: the binding's suites and the Linux lifecycle under Node.js 16.0.0 and the newest, Bun and Deno"
+npm run -s test:runtimes
 
 step "package: npm pack, installed and loaded as a user would"
 node --test --test-concurrency=1 test/package/

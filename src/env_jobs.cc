@@ -83,7 +83,15 @@ void EnvJobs::Install(Napi::Env env) {
     delete jobs;
     return;
   }
+  jobs->Hold();
   jobs->probe_ = Napi::Persistent(Napi::Object::New(env));
+
+  // Never removed: a hook that has run may not be removed any more, and one
+  // that has not must still find the registry, which it holds.
+  if (RaiseIfFailed(env, napi_add_env_cleanup_hook(env, OnCleanup, jobs))) {
+    return;
+  }
+  jobs->Hold();
 
   napi_value listener = nullptr;
   if (RaiseIfFailed(
@@ -103,8 +111,13 @@ void EnvJobs::Install(Napi::Env env) {
   if (!RaiseIfFailed(env, napi_create_threadsafe_function(
                               env, nullptr, nullptr, name, 0, 1, jobs,
                               OnWakeFinalized, jobs, OnWake, &jobs->wake_))) {
+    jobs->Hold();
     napi_unref_threadsafe_function(env, jobs->wake_);
   }
+}
+
+void EnvJobs::Release() {
+  if (--holders_ == 0) delete this;
 }
 
 EnvJobs* EnvJobs::Of(napi_env env) {
@@ -114,6 +127,7 @@ EnvJobs* EnvJobs::Of(napi_env env) {
 }
 
 bool EnvJobs::CanRunScript() const {
+  if (gone_) return false;
   // A pending exception also makes property reads fail; it is no sign of
   // an end.
   bool pending = false;
@@ -129,6 +143,7 @@ bool EnvJobs::CanRunScript() const {
 uint64_t EnvJobs::Add(LiveJob* job) {
   uint64_t id = nextId_++;
   jobs_[id] = job;
+  Hold();
   if (jobs_.size() == 1 && watched_ && wake_ != nullptr) {
     TeardownWatch::Watch(this);
   }
@@ -136,7 +151,9 @@ uint64_t EnvJobs::Add(LiveJob* job) {
 }
 
 void EnvJobs::Remove(uint64_t id) {
-  if (jobs_.erase(id) == 1 && jobs_.empty()) TeardownWatch::Unwatch(this);
+  if (jobs_.erase(id) != 1) return;
+  if (jobs_.empty()) TeardownWatch::Unwatch(this);
+  Release();
 }
 
 LiveJob* EnvJobs::Find(uint64_t id) const {
@@ -164,6 +181,13 @@ bool EnvJobs::End() {
   return told;
 }
 
+void EnvJobs::EndNow() {
+  // A close fails only while the dialog's thread cannot take the message
+  // yet, so the closes that failed are tried again, the dialogs' threads
+  // given the processor in between.
+  while (!End()) GiveWayToOtherThreads();
+}
+
 void EnvJobs::RetryStops() {
   for (auto& entry : jobs_) {
     if (entry.second->StopPending()) entry.second->Stop();
@@ -171,9 +195,29 @@ void EnvJobs::RetryStops() {
 }
 
 void EnvJobs::Finalize(napi_env, void* data, void*) {
+  // A runtime may finalize the instance data while jobs still run (before
+  // the cleanup hook, or before their complete callbacks): their dialogs
+  // end now, while the runtime can still be asked to take jobs off the
+  // queue. Those jobs still point to the registry when they complete, if
+  // they ever do.
   auto* jobs = static_cast<EnvJobs*>(data);
+  jobs->EndNow();
   TeardownWatch::Unwatch(jobs);
-  delete jobs;
+  jobs->probe_.Reset();
+  jobs->gone_ = true;
+  jobs->Release();
+}
+
+void EnvJobs::OnCleanup(void* data) {
+  // The environment is going. Some runtimes run this before they wait for
+  // the pool's jobs (and no wake-up reaches the environment any more), some
+  // never wait for them: either way no dialog of it may stay.
+  auto* jobs = static_cast<EnvJobs*>(data);
+  if (!jobs->gone_) {
+    jobs->EndNow();
+    TeardownWatch::Unwatch(jobs);
+  }
+  jobs->Release();
 }
 
 napi_value EnvJobs::OnExit(napi_env env, napi_callback_info info) {
@@ -184,19 +228,15 @@ napi_value EnvJobs::OnExit(napi_env env, napi_callback_info info) {
   }
   // Right after this event the runtime waits for the pool's threads, and no
   // wake-up reaches the environment any more: a dialog whose thread could
-  // not be told would keep the process from ending. A close fails only while
-  // the dialog's thread cannot take the message yet, so the closes that
-  // failed are tried again here, the dialogs' threads given the processor
-  // in between, until every dialog has been told.
-  auto* jobs = static_cast<EnvJobs*>(data);
-  while (!jobs->End()) GiveWayToOtherThreads();
+  // not be told would keep the process from ending.
+  static_cast<EnvJobs*>(data)->EndNow();
   return nullptr;
 }
 
 void EnvJobs::OnWake(napi_env env, napi_value, void* context, void*) {
   // No environment: the wake-up was still queued when it went.
-  if (env == nullptr) return;
   auto* jobs = static_cast<EnvJobs*>(context);
+  if (env == nullptr || jobs->gone_) return;
   jobs->wakePending_ = false;
   // A Stop that fails asks for the next wake-up, which tries again.
   if (!jobs->CanRunScript()) {
@@ -212,4 +252,5 @@ void EnvJobs::OnWakeFinalized(napi_env, void* data, void*) {
   auto* jobs = static_cast<EnvJobs*>(data);
   TeardownWatch::Unwatch(jobs);
   jobs->wake_ = nullptr;
+  jobs->Release();
 }

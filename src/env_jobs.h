@@ -11,8 +11,15 @@
 //   teardown watch sends now and then finds out, on the environment's own
 //   thread, that script can no longer run there. Only the environments that
 //   need it are watched while they have jobs: Workers, and any environment
-//   without the 'exit' listener or that cannot be told from the main thread.
+//   without the 'exit' listener or that cannot be told from the main thread;
+// - at the environment's cleanup hook, for a runtime that runs the hooks
+//   before it waits for the pool jobs, or never waits for them.
 // Once an environment ends, no job settles into it and no new job starts.
+//
+// The registry lives until the last of those who point to it lets go: the
+// instance data, the cleanup hook, the wake-up function and each live job.
+// A runtime may finalize the instance data before a job completes, or never
+// complete a job at all.
 #ifndef TESSALY_ENV_JOBS_H_
 #define TESSALY_ENV_JOBS_H_
 
@@ -56,7 +63,8 @@ class EnvJobs {
   // it also holds when an end was not (yet) noticed.
   bool CanRunScript() const;
 
-  // Registers a job and returns its number; unregisters it.
+  // Registers a job and returns its number; unregisters it. A live job
+  // keeps the registry: the Remove of the last one may free it.
   uint64_t Add(LiveJob* job);
   void Remove(uint64_t id);
   // The live job with this number, or null once it is gone.
@@ -71,19 +79,31 @@ class EnvJobs {
   explicit EnvJobs(napi_env env);
   ~EnvJobs();
 
+  // One holder more, or less; the last to let go frees the registry.
+  void Hold() { ++holders_; }
+  void Release();
+
   // Stops every live job; from then on the environment is ending. True when
   // every one has been told; again stops those that were not.
   bool End();
+  // Ends every job, trying again until each dialog has been told: for the
+  // moments after which no wake-up may reach the environment any more.
+  void EndNow();
   // Stops again the jobs whose Stop failed.
   void RetryStops();
 
   static void Finalize(napi_env env, void* data, void* hint);
+  static void OnCleanup(void* data);
   static napi_value OnExit(napi_env env, napi_callback_info info);
   static void OnWake(napi_env env, napi_value, void* context, void*);
   static void OnWakeFinalized(napi_env env, void* data, void* hint);
 
   napi_env env_;
   bool ending_ = false;
+  // The instance data has been finalized: the runtime may no longer be
+  // asked anything of this environment.
+  bool gone_ = false;
+  std::atomic<int> holders_{0};
   uint64_t nextId_ = 1;
   std::map<uint64_t, LiveJob*> jobs_;
   // A plain object of ours: reading a property of it fails only when the

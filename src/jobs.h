@@ -149,11 +149,13 @@ class DialogJob final : public Family, public LiveJob {
     stopping = true;
     if (told) return true;
     // Still waiting for a thread of the pool: it is taken off the queue and
-    // completes as cancelled, never showing a dialog. Else the dialog is
-    // closed; asking the runtime again once the job has left the queue is
-    // harmless.
-    told = napi_cancel_async_work(this->Env(), *this) == napi_ok ||
-           PKR_CloseDialog(closer) == Chosen;
+    // completes as cancelled, never showing a dialog; asking the runtime
+    // again once the job has left the queue is harmless. What the runtime
+    // answers does not tell whether the work was still queued (some say
+    // napi_ok for work already running), so the dialog is closed whatever
+    // it answered: a closed closer also keeps a dialog from ever showing.
+    napi_cancel_async_work(this->Env(), *this);
+    told = PKR_CloseDialog(closer) == Chosen;
     if (!told) jobs->Wake();
     return told;
   }

@@ -30,6 +30,7 @@ const {
 
 const OWNER_EXE = path.join(ROOT, 'build', 'windows', 'programs',
   'owner_window.exe');
+const NODE16_EXE = path.join(ROOT, 'build', 'node-win-16', 'node.exe');
 // The owner window program runs through every run of the file. Those take
 // a small part of one scenario's guard when nothing hangs, and a run gives
 // up on a scenario that hangs after that guard and fails the rest at once:
@@ -77,7 +78,7 @@ async function startOwner(name) {
 }
 
 before(async () => {
-  for (const file of [MODULE, NODE_EXE, OWNER_EXE]) {
+  for (const file of [MODULE, NODE_EXE, NODE16_EXE, OWNER_EXE]) {
     assert.ok(fs.existsSync(file), `${file} is missing: run npm test's setup`);
   }
   fs.mkdirSync(path.join(E2E_DIR, 'tmp'), { recursive: true });
@@ -190,13 +191,13 @@ function checkOutcome(got, expected, what) {
 // only once the driver is done with this one, not when its calls settle).
 // When one fails, node.exe is ended at once and the rest fail without
 // waiting for dialogs nobody answers.
-async function runScenarios(t, name, all) {
+async function runScenarios(t, name, all, { exe = NODE_EXE } = {}) {
   // TESSALY_E2E_ONLY=id[,id...] runs only those scenarios, to chase one.
   const only = process.env.TESSALY_E2E_ONLY?.split(',');
   const scenarios = only ? all.filter((s) => only.includes(s.id)) : all;
   const run = startRun(session, runDir, name,
     scenarios.map(({ id, calls, awaitRelease }) =>
-      ({ id, calls, awaitRelease })));
+      ({ id, calls, awaitRelease })), { exe });
   await checkRun(t, run, xdo, scenarios,
     (scenario) => checkScenario(run, scenario));
 }
@@ -438,6 +439,23 @@ test('a signal closes the dialog or keeps it from showing; an owner is ' +
   for (const never of scenarios.flatMap((s) => s.neverShown ?? [])) {
     assert.deepEqual(windows.everShown(never), [], `${never} showed`);
   }
+});
+
+// The oldest node.exe the package supports (scripts/fetch-node-win.sh puts
+// it beside today's): a user's answer, and an abort.
+test('node.exe 16 answers one dialog and aborts another', async (t) => {
+  const [abortShown] = abortScenarios();
+  const answered = title('node 16 answered');
+  await runScenarios(t, 'node16', [{
+    id: 'node16-answered',
+    calls: [callOf('pickFile', answered)],
+    async drive(scene) {
+      const [showing] = await scene.allShown([answered]);
+      await choose(showing, win('alpha.txt'));
+      await scene.gone(showing);
+    },
+    expected: [{ value: win('alpha.txt') }],
+  }, abortShown], { exe: NODE16_EXE });
 });
 
 // node.exe ends with dialogs open, and calls still waiting for the pool
