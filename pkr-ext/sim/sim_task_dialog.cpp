@@ -171,10 +171,12 @@ int UsersEnd(const TASKDIALOGCONFIG& config, const MessageAnswer& answer) {
       if (config.nDefaultButton != 0) return config.nDefaultButton;
       return config.pButtons != nullptr ? config.pButtons[0].nButtonID : IDOK;
     case MessageAnswer::Way::Escape:
+      AddViolation("Escape left the message box open");
+      return IDCANCEL;
     case MessageAnswer::Way::CloseBox:
       if (!cancellable) {
         AddViolation(
-            "the user could not escape a message box that "
+            "the user could not close a message box that "
             "cannot be cancelled");
       }
       return IDCANCEL;
@@ -206,6 +208,7 @@ int RunTaskLoop(Lock& lock, const TASKDIALOGCONFIG& config,
   }
   bool cancellable = (config.dwFlags & TDF_ALLOW_DIALOG_CANCELLATION) != 0;
   int closedWith = 0;
+  bool escapePressed = false;
   for (;;) {
     MSG message;
     if (TakeMessage(thread, nullptr, 0, 0, true, &message)) {
@@ -217,7 +220,19 @@ int RunTaskLoop(Lock& lock, const TASKDIALOGCONFIG& config,
       }
       continue;
     }
-    if (closedWith != 0 || !answer.hold || held.released) break;
+    if (closedWith != 0) break;
+    if (!answer.hold || held.released) {
+      // The user's Escape comes through the queue, as a key does.
+      if (answer.way != MessageAnswer::Way::Escape || escapePressed) break;
+      escapePressed = true;
+      MSG key = {};
+      key.hwnd = window;
+      key.message = WM_KEYDOWN;
+      key.wParam = VK_ESCAPE;
+      QueueOf(thread).posted.push_back({key, state.generation});
+      Changed();
+      continue;
+    }
     Clock::time_point due;
     if (NextTimerDue(thread, &due)) {
       StateChanged().wait_until(lock, due);
@@ -520,4 +535,14 @@ BOOL FreeLibrary(HMODULE hLibModule) {
   }
   Record("kernel32", "FreeLibrary", {ModuleName(Handle(hLibModule))}, hr);
   return SUCCEEDED(hr);
+}
+
+BOOL IsChild(HWND hWndParent, HWND hWnd) {
+  auto lock = LockState();
+  TakeFault("IsChild");  // counted, and its action run; no fault
+  Record("user", "IsChild",
+         {Hex(reinterpret_cast<uintptr_t>(hWndParent)),
+          Hex(reinterpret_cast<uintptr_t>(hWnd))},
+         S_FALSE);
+  return FALSE;
 }

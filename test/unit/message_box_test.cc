@@ -203,7 +203,9 @@ TEST_F(MessageBoxTest, CommonControlsSixAreActiveAroundTheDialogOnly) {
             (std::vector<std::string>{
                 "CoInitializeEx", "GetModuleHandleExW", "CreateActCtxW",
                 "ActivateActCtx", "LoadLibraryW", "GetProcAddress",
-                "TaskDialogIndirect", "FreeLibrary", "DeactivateActCtx",
+                // The hook that turns Escape into the close box.
+                "GetCurrentThreadId", "SetWindowsHookExW", "TaskDialogIndirect",
+                "UnhookWindowsHookEx", "FreeLibrary", "DeactivateActCtx",
                 "ReleaseActCtx", "CoUninitialize"}));
   EXPECT_EQ(outcome.lastError, kNothingRecorded);
 }
