@@ -366,7 +366,7 @@ void WithholdManifest(bool withhold) {
 using sim::detail::GetState;
 using sim::detail::Hex;
 using sim::detail::LockState;
-using sim::detail::Record;
+using sim::detail::RecordFormatted;
 using sim::detail::TakeFault;
 using sim::detail::Task;
 
@@ -387,7 +387,9 @@ BOOL GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName,
   } else if (phModule != nullptr) {
     *phModule = nullptr;
   }
-  Record("kernel32", "GetModuleHandleExW", {Hex(dwFlags)}, hr);
+  RecordFormatted(
+      "kernel32", "GetModuleHandleExW",
+      [&] { return std::vector<std::string>{Hex(dwFlags)}; }, hr);
   return SUCCEEDED(hr);
 }
 
@@ -417,11 +419,15 @@ HANDLE CreateActCtxW(const ACTCTXW* pActCtx) {
     Task().contexts[made] = GetState().generation;
     context = reinterpret_cast<HANDLE>(made);
   }
-  Record("kernel32", "CreateActCtxW",
-         {pActCtx != nullptr ? Hex(pActCtx->dwFlags) : "null",
-          pActCtx != nullptr ? ModuleName(Handle(pActCtx->hModule)) : "null",
-          pActCtx != nullptr ? Hex(Handle(pActCtx->lpResourceName)) : "null"},
-         hr);
+  RecordFormatted(
+      "kernel32", "CreateActCtxW",
+      [&] {
+        return std::vector<std::string>{
+            pActCtx != nullptr ? Hex(pActCtx->dwFlags) : "null",
+            pActCtx != nullptr ? ModuleName(Handle(pActCtx->hModule)) : "null",
+            pActCtx != nullptr ? Hex(Handle(pActCtx->lpResourceName)) : "null"};
+      },
+      hr);
   return context;
 }
 
@@ -439,7 +445,9 @@ BOOL ActivateActCtx(HANDLE hActCtx, ULONG_PTR* lpCookie) {
         {cookie, Handle(hActCtx), GetState().generation});
     *lpCookie = cookie;
   }
-  Record("kernel32", "ActivateActCtx", {Hex(Handle(hActCtx))}, hr);
+  RecordFormatted(
+      "kernel32", "ActivateActCtx",
+      [&] { return std::vector<std::string>{Hex(Handle(hActCtx))}; }, hr);
   return SUCCEEDED(hr);
 }
 
@@ -459,7 +467,12 @@ BOOL DeactivateActCtx(DWORD dwFlags, ULONG_PTR ulCookie) {
       stack.pop_back();
     }
   }
-  Record("kernel32", "DeactivateActCtx", {Hex(dwFlags), Hex(ulCookie)}, hr);
+  RecordFormatted(
+      "kernel32", "DeactivateActCtx",
+      [&] {
+        return std::vector<std::string>{Hex(dwFlags), Hex(ulCookie)};
+      },
+      hr);
   return SUCCEEDED(hr);
 }
 
@@ -471,7 +484,9 @@ void ReleaseActCtx(HANDLE hActCtx) {
     AddViolation("ReleaseActCtx of " + Hex(Handle(hActCtx)) +
                  ", which is no live activation context");
   }
-  Record("kernel32", "ReleaseActCtx", {Hex(Handle(hActCtx))}, S_OK);
+  RecordFormatted(
+      "kernel32", "ReleaseActCtx",
+      [&] { return std::vector<std::string>{Hex(Handle(hActCtx))}; }, S_OK);
 }
 
 HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
@@ -491,7 +506,9 @@ HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
     Task().loaded[loaded].push_back(GetState().generation);
     module = reinterpret_cast<HMODULE>(loaded);
   }
-  Record("kernel32", "LoadLibraryW", {Quote(lpLibFileName)}, hr);
+  RecordFormatted(
+      "kernel32", "LoadLibraryW",
+      [&] { return std::vector<std::string>{Quote(lpLibFileName)}; }, hr);
   return module;
 }
 
@@ -514,8 +531,13 @@ FARPROC GetProcAddress(HMODULE hModule, const char* lpProcName) {
       hr = HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
     }
   }
-  Record("kernel32", "GetProcAddress",
-         {ModuleName(Handle(hModule)), "\"" + name + "\""}, hr);
+  RecordFormatted(
+      "kernel32", "GetProcAddress",
+      [&] {
+        return std::vector<std::string>{ModuleName(Handle(hModule)),
+                                        "\"" + name + "\""};
+      },
+      hr);
   return found;
 }
 
@@ -533,16 +555,23 @@ BOOL FreeLibrary(HMODULE hLibModule) {
       found->second.pop_back();
     }
   }
-  Record("kernel32", "FreeLibrary", {ModuleName(Handle(hLibModule))}, hr);
+  RecordFormatted(
+      "kernel32", "FreeLibrary",
+      [&] { return std::vector<std::string>{ModuleName(Handle(hLibModule))}; },
+      hr);
   return SUCCEEDED(hr);
 }
 
 BOOL IsChild(HWND hWndParent, HWND hWnd) {
   auto lock = LockState();
   TakeFault("IsChild");  // counted, and its action run; no fault
-  Record("user", "IsChild",
-         {Hex(reinterpret_cast<uintptr_t>(hWndParent)),
-          Hex(reinterpret_cast<uintptr_t>(hWnd))},
-         S_FALSE);
+  RecordFormatted(
+      "user", "IsChild",
+      [&] {
+        return std::vector<std::string>{
+            Hex(reinterpret_cast<uintptr_t>(hWndParent)),
+            Hex(reinterpret_cast<uintptr_t>(hWnd))};
+      },
+      S_FALSE);
   return FALSE;
 }
