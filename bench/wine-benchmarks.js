@@ -96,7 +96,7 @@ async function timeToWindow(windows, xdo, title, startFile, ended,
   return elapsed;
 }
 
-async function callToWindow(session, xdo, windows, kind = KINDS.file) {
+async function callToWindow(session, xdo, windows, dialog = KINDS.file) {
   const dir = path.join(WORK, 'window');
   fs.rmSync(dir, { recursive: true, force: true });
   fs.mkdirSync(dir, { recursive: true });
@@ -109,8 +109,8 @@ async function callToWindow(session, xdo, windows, kind = KINDS.file) {
       const run = kind === 'module'
         ? session.runNode(path.join(__dirname, 'wine', 'window-time.js'),
           [toWindowsPath(MODULE), title, toWindowsPath(startFile),
-            ...kind.arg])
-        : session.spawnWine(kind.native, [title,
+            ...dialog.arg])
+        : session.spawnWine(dialog.native, [title,
           toWindowsPath(path.join(dir, `${kind}-${k}.outcome`)),
           toWindowsPath(startFile)]);
       const ended = new AbortController();
@@ -118,13 +118,13 @@ async function callToWindow(session, xdo, windows, kind = KINDS.file) {
         'before its window showed')), (error) => ended.abort(error));
       (kind === 'module' ? module : native).push(
         await timeToWindow(windows, xdo, title, startFile, ended.signal,
-          kind.close));
+          dialog.close));
       await run.done;
     }
   }
   const moduleMs = median(module);
   const nativeMs = median(native);
-  return report(`call to visible ${kind.what}, module vs native program ` +
+  return report(`call to visible ${dialog.what}, module vs native program ` +
     '(Wine)', {
     'module ms': moduleMs.toFixed(0), 'native ms': nativeMs.toFixed(0),
     'module runs': ms(module), 'native runs': ms(native),

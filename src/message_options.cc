@@ -8,6 +8,15 @@
 #include "arg_errors.h"
 #include "binding_heap.h"
 #include "errors.h"
+#include "extras_record.h"
+
+// The record and the arena its texts and label list are carved from: one
+// block of the binding's heap for a usual call. The record comes first, so
+// that the handle's release, which is given the record, finds the arena.
+struct MessageRecord {
+  MessageBoxOptions options;
+  ExtrasArena arena;
+};
 
 namespace {
 
@@ -22,7 +31,8 @@ const NamedType kTypes[] = {
 };
 
 // A string field as an owned copy; null when it is absent.
-const char* ReadString(Napi::Object options, const char* name) {
+const char* ReadString(Napi::Object options, const char* name,
+                       ExtrasArena* arena) {
   Napi::Env env = options.Env();
   Napi::Value value = options.Get(name);
   if (env.IsExceptionPending() || value.IsUndefined()) return nullptr;
@@ -30,11 +40,11 @@ const char* ReadString(Napi::Object options, const char* name) {
     RaiseInvalidType(env, name, "of type string", value);
     return nullptr;
   }
-  return CopyString(env, value);
+  return ArenaCopyString(env, arena, value);
 }
 
 // `message` is the one field that must be there, a string (empty or not).
-const char* ReadMessage(Napi::Object options) {
+const char* ReadMessage(Napi::Object options, ExtrasArena* arena) {
   Napi::Env env = options.Env();
   Napi::Value value = options.Get("message");
   if (env.IsExceptionPending()) return nullptr;
@@ -42,7 +52,7 @@ const char* ReadMessage(Napi::Object options) {
     RaiseInvalidType(env, "message", "of type string", value);
     return nullptr;
   }
-  return CopyString(env, value);
+  return ArenaCopyString(env, arena, value);
 }
 
 uint32_t ReadType(Napi::Object options) {
@@ -81,7 +91,8 @@ bool IsCancelLabel(const char* label) {
 // The labels into the record: ["OK"] when absent, else an array of 1 to
 // PKR_MESSAGE_MAX_BUTTONS strings, none empty. The record owns the array
 // and every label in it as soon as they exist.
-void ReadButtons(Napi::Object options, MessageBoxOptions* record) {
+void ReadButtons(Napi::Object options, MessageBoxOptions* record,
+                 ExtrasArena* arena) {
   Napi::Env env = options.Env();
   Napi::Value value = options.Get("buttons");
   if (env.IsExceptionPending()) return;
@@ -101,18 +112,14 @@ void ReadButtons(Napi::Object options, MessageBoxOptions* record) {
       return;
     }
   }
-  char** labels = static_cast<char**>(
-      BindingAlloc(static_cast<size_t>(count) * sizeof(char*)));
-  if (labels == nullptr) {
-    RaiseOutOfMemory(env);
-    return;
-  }
+  const char** labels = static_cast<const char**>(
+      ArenaTake(env, arena, static_cast<size_t>(count) * sizeof(char*)));
+  if (labels == nullptr) return;
   for (uint32_t i = 0; i < count; ++i) labels[i] = nullptr;
   record->buttons = labels;
   record->buttonCount = count;
   if (array.IsEmpty()) {
-    labels[0] =
-        const_cast<char*>(CopyString(env, Napi::String::New(env, "OK")));
+    labels[0] = ArenaCopyString(env, arena, Napi::String::New(env, "OK"));
     return;
   }
   for (uint32_t i = 0; i < count; ++i) {
@@ -123,7 +130,7 @@ void ReadButtons(Napi::Object options, MessageBoxOptions* record) {
       RaiseInvalidType(env, field(), "of type string", label);
       return;
     }
-    labels[i] = const_cast<char*>(CopyString(env, label));
+    labels[i] = ArenaCopyString(env, arena, label);
     if (labels[i] == nullptr) return;
     // Empty as the backend sees it: also a label that starts with U+0000.
     if (labels[i][0] == '\0') {
@@ -178,18 +185,19 @@ bool ReadChecked(Napi::Object options) {
 
 // The fields in their order; false at the first exception, which ends the
 // reading.
-bool ReadFields(Napi::Object options, MessageBoxOptions* record,
-                CallOptions* call) {
+bool ReadFields(Napi::Object options, MessageRecord* parts, CallOptions* call) {
   Napi::Env env = options.Env();
-  record->message = ReadMessage(options);
+  MessageBoxOptions* record = &parts->options;
+  ExtrasArena* arena = &parts->arena;
+  record->message = ReadMessage(options, arena);
   if (env.IsExceptionPending()) return false;
   record->type = ReadType(options);
   if (env.IsExceptionPending()) return false;
-  record->title = ReadString(options, "title");
+  record->title = ReadString(options, "title", arena);
   if (env.IsExceptionPending()) return false;
-  record->detail = ReadString(options, "detail");
+  record->detail = ReadString(options, "detail", arena);
   if (env.IsExceptionPending()) return false;
-  ReadButtons(options, record);
+  ReadButtons(options, record, arena);
   if (env.IsExceptionPending()) return false;
   record->defaultId =
       ReadButtonId(options, "defaultId", record->buttonCount, 0);
@@ -197,7 +205,7 @@ bool ReadFields(Napi::Object options, MessageBoxOptions* record,
   record->cancelId = ReadButtonId(options, "cancelId", record->buttonCount,
                                   DefaultCancelId(*record));
   if (env.IsExceptionPending()) return false;
-  record->checkboxLabel = ReadString(options, "checkboxLabel");
+  record->checkboxLabel = ReadString(options, "checkboxLabel", arena);
   if (env.IsExceptionPending()) return false;
   record->checkboxChecked = ReadChecked(options) ? 1 : 0;
   if (env.IsExceptionPending()) return false;
@@ -220,27 +228,20 @@ OptionsHandle<MessageBoxOptions> ReadMessageBoxOptions(
                        DescribeReceived(value));
     return {};
   }
-  void* block = BindingAlloc(sizeof(MessageBoxOptions));
+  void* block = BindingAlloc(sizeof(MessageRecord));
   if (block == nullptr) {
     RaiseOutOfMemory(env);
     return {};
   }
-  OptionsHandle<MessageBoxOptions> handle(new (block) MessageBoxOptions{},
+  MessageRecord* parts = new (block) MessageRecord{};
+  OptionsHandle<MessageBoxOptions> handle(&parts->options,
                                           ReleaseMessageBoxOptions);
-  if (!ReadFields(value.As<Napi::Object>(), handle.get(), call)) return {};
+  if (!ReadFields(value.As<Napi::Object>(), parts, call)) return {};
   return handle;
 }
 
 void ReleaseMessageBoxOptions(MessageBoxOptions* record) {
-  BindingFree(record->title);
-  BindingFree(record->message);
-  BindingFree(record->detail);
-  if (record->buttons != nullptr) {
-    for (uint32_t i = 0; i < record->buttonCount; ++i) {
-      BindingFree(record->buttons[i]);
-    }
-    BindingFree(record->buttons);
-  }
-  BindingFree(record->checkboxLabel);
-  BindingFree(record);
+  MessageRecord* parts = reinterpret_cast<MessageRecord*>(record);
+  ReleaseArena(&parts->arena);
+  BindingFree(parts);
 }

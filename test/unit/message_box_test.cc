@@ -387,8 +387,8 @@ void WalkAllocationFaults(std::set<std::string>* seen) {
   Outcome baseline = RunFaultCase(false);
   ASSERT_EQ(baseline.result, Chosen) << baseline.message;
   int allocations = sim::AllocationCount(sim::Heap::Backend);
-  // The texts (title absent), the label list, each label, the buttons.
-  ASSERT_GE(allocations, 5);
+  // The texts and the buttons, in one block.
+  ASSERT_EQ(allocations, 1);
   for (int k = 1; k <= allocations; ++k) {
     sim::Reset();
     sim::FailAllocation(sim::Heap::Backend, k);

@@ -25,92 +25,88 @@ const UINT kManifestResource = 2;
 // dialog gives its own buttons (IDOK to IDCLOSE, below 10).
 const int kFirstButtonId = 100;
 
-// The texts of one message box in UTF-16, every block from PKRi_Malloc.
+// The texts and buttons of one message box in UTF-16, all in one block of
+// PKRi_Malloc's: the buttons first, then the texts.
 struct WideMessage {
-  WCHAR* title;
-  WCHAR* message;
-  WCHAR* detail;
-  WCHAR* checkboxLabel;
-  WCHAR** labels;  // buttonCount entries, each null until made
+  const WCHAR* title;  // absent texts are null
+  const WCHAR* message;
+  const WCHAR* detail;
+  const WCHAR* checkboxLabel;
+  TASKDIALOG_BUTTON* buttons;  // buttonCount entries, IDs and labels set
   uint32_t buttonCount;
+  void* block;  // null until made
 };
 
-void FreeIfPresent(WCHAR* text) {
-  if (text != nullptr) PKRi_Free(text);
-}
-
 void FreeMessage(WideMessage* texts) {
-  FreeIfPresent(texts->title);
-  FreeIfPresent(texts->message);
-  FreeIfPresent(texts->detail);
-  FreeIfPresent(texts->checkboxLabel);
-  if (texts->labels != nullptr) {
-    for (uint32_t i = 0; i < texts->buttonCount; ++i) {
-      FreeIfPresent(texts->labels[i]);
-    }
-    PKRi_Free(texts->labels);
-  }
+  if (texts->block != nullptr) PKRi_Free(texts->block);
 }
 
 bool IsPresent(const char* text) { return text != nullptr && text[0] != '\0'; }
 
-// A text that may be absent; absent and empty both stay null.
-DialogResult CopyOptional(const char* text, WCHAR** outCopy) {
-  *outCopy = nullptr;
-  if (!IsPresent(text)) return Chosen;
-  return PKRi_Utf8ToWide(text, outCopy);
+// The UTF-16 units of a text with its terminator; for a label, one more for
+// each '&', which is shown doubled.
+size_t WideUnits(const char* text, bool label) {
+  int units = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  PKRI_CHECK(units);
+  size_t total = static_cast<size_t>(units);
+  if (label) {
+    for (const char* c = text; *c != '\0'; ++c) {
+      if (*c == '&') ++total;
+    }
+  }
+  return total;
 }
 
-// A label as it is shown: every '&' doubled, so that the button shows it
-// and takes no access key from it.
-DialogResult CopyLabel(const char* text, WCHAR** outCopy) {
-  WCHAR* copy = nullptr;
-  if (PKRi_Utf8ToWide(text, &copy) != Chosen) return Failed;
-  size_t length = 0;
-  size_t ampersands = 0;
-  for (; copy[length] != 0; ++length) {
-    if (copy[length] == u'&') ++ampersands;
+// Writes a text at *at and moves *at past it. A label has every '&'
+// doubled, so that the button shows it and takes no access key from it.
+const WCHAR* PutText(const char* text, bool label, WCHAR** at) {
+  WCHAR* start = *at;
+  int units = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  int written = MultiByteToWideChar(CP_UTF8, 0, text, -1, start, units);
+  PKRI_CHECK(units && written == units);
+  size_t length = static_cast<size_t>(units);
+  if (label) {
+    size_t ampersands = 0;
+    for (size_t i = 0; i < length; ++i) {
+      if (start[i] == u'&') ++ampersands;
+    }
+    // From the end, so that nothing is written over before it is read.
+    size_t to = length + ampersands;
+    for (size_t from = length; from-- > 0;) {
+      start[--to] = start[from];
+      if (start[from] == u'&') start[--to] = u'&';
+    }
+    length += ampersands;
   }
-  if (ampersands == 0) {
-    *outCopy = copy;
-    return Chosen;
-  }
-  WCHAR* shown = static_cast<WCHAR*>(
-      PKRi_Malloc((length + ampersands + 1) * sizeof(WCHAR)));
-  if (shown == nullptr) {
-    PKRi_Free(copy);
-    return Failed;
-  }
-  size_t at = 0;
-  for (size_t i = 0; i <= length; ++i) {
-    shown[at++] = copy[i];
-    if (copy[i] == u'&') shown[at++] = u'&';
-  }
-  PKRi_Free(copy);
-  *outCopy = shown;
-  return Chosen;
+  *at = start + length;
+  return start;
 }
 
 DialogResult CopyMessage(const MessageBoxOptions* options, WideMessage* texts) {
-  if (CopyOptional(options->title, &texts->title) != Chosen) return Failed;
-  if (PKRi_Utf8ToWide(options->message, &texts->message) != Chosen) {
-    return Failed;
-  }
-  if (CopyOptional(options->detail, &texts->detail) != Chosen) return Failed;
-  if (IsPresent(options->checkboxLabel) &&
-      CopyLabel(options->checkboxLabel, &texts->checkboxLabel) != Chosen) {
-    return Failed;
-  }
-  texts->labels =
-      static_cast<WCHAR**>(PKRi_Malloc(options->buttonCount * sizeof(WCHAR*)));
-  if (texts->labels == nullptr) return Failed;
-  texts->buttonCount = options->buttonCount;
-  for (uint32_t i = 0; i < options->buttonCount; ++i)
-    texts->labels[i] = nullptr;
+  const bool hasTitle = IsPresent(options->title);
+  const bool hasDetail = IsPresent(options->detail);
+  const bool hasCheckbox = IsPresent(options->checkboxLabel);
+  size_t units = WideUnits(options->message, false);
+  if (hasTitle) units += WideUnits(options->title, false);
+  if (hasDetail) units += WideUnits(options->detail, false);
+  if (hasCheckbox) units += WideUnits(options->checkboxLabel, true);
   for (uint32_t i = 0; i < options->buttonCount; ++i) {
-    if (CopyLabel(options->buttons[i], &texts->labels[i]) != Chosen) {
-      return Failed;
-    }
+    units += WideUnits(options->buttons[i], true);
+  }
+  size_t buttonBytes = options->buttonCount * sizeof(TASKDIALOG_BUTTON);
+  texts->block = PKRi_Malloc(buttonBytes + units * sizeof(WCHAR));
+  if (texts->block == nullptr) return Failed;
+  texts->buttons = static_cast<TASKDIALOG_BUTTON*>(texts->block);
+  texts->buttonCount = options->buttonCount;
+  WCHAR* at = reinterpret_cast<WCHAR*>(texts->buttons + options->buttonCount);
+  texts->message = PutText(options->message, false, &at);
+  texts->title = hasTitle ? PutText(options->title, false, &at) : nullptr;
+  texts->detail = hasDetail ? PutText(options->detail, false, &at) : nullptr;
+  texts->checkboxLabel =
+      hasCheckbox ? PutText(options->checkboxLabel, true, &at) : nullptr;
+  for (uint32_t i = 0; i < options->buttonCount; ++i) {
+    texts->buttons[i].nButtonID = kFirstButtonId + static_cast<int>(i);
+    texts->buttons[i].pszButtonText = PutText(options->buttons[i], true, &at);
   }
   return Chosen;
 }
@@ -169,13 +165,6 @@ DialogResult TakeAnswer(const TaskDialogOutcome& outcome,
 DialogResult ShowLoaded(PKRi_TaskDialogFunction show,
                         const MessageBoxOptions* options,
                         const WideMessage& texts, MessageBoxResult* outResult) {
-  TASKDIALOG_BUTTON* buttons = static_cast<TASKDIALOG_BUTTON*>(
-      PKRi_Malloc(texts.buttonCount * sizeof(TASKDIALOG_BUTTON)));
-  if (buttons == nullptr) return Failed;
-  for (uint32_t i = 0; i < texts.buttonCount; ++i) {
-    buttons[i].nButtonID = kFirstButtonId + static_cast<int>(i);
-    buttons[i].pszButtonText = texts.labels[i];
-  }
   TASKDIALOGCONFIG config = {};
   config.cbSize = sizeof(config);
   config.hwndParent = OwnerWindow(options->parentWindow);
@@ -193,14 +182,13 @@ DialogResult ShowLoaded(PKRi_TaskDialogFunction show,
   config.pszMainInstruction = texts.message;
   config.pszContent = texts.detail;
   config.cButtons = texts.buttonCount;
-  config.pButtons = buttons;
+  config.pButtons = texts.buttons;
   config.nDefaultButton = kFirstButtonId + static_cast<int>(options->defaultId);
   config.pszVerificationText = texts.checkboxLabel;
 
   TaskDialogOutcome outcome = {S_OK, 0, FALSE, false};
   DialogResult result = PKRi_ShowTaskDialog(show, &config, &outcome);
   if (result == Chosen) result = TakeAnswer(outcome, options, outResult);
-  PKRi_Free(buttons);
   return result;
 }
 
