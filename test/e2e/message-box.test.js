@@ -2,7 +2,8 @@
 // showMessageBox against Wine's real task dialog: answered like a user (a
 // button by the mouse, Return on the default button after ticking the check
 // box, Escape, the close box), closed by an abort, by its Worker's end and
-// by process.exit(), in node.exe and in a copy of it named otherwise.
+// by process.exit(), modal to an owner window, in node.exe and in a copy of
+// it named otherwise.
 // Neither carries a manifest that asks for common controls 6: the module's
 // own activation context gives the task dialog.
 //
@@ -15,8 +16,10 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const {
-  startSession, processesOfPrefix, guarded, E2E_DIR, NODE_EXE,
+  startSession, toWindowsPath, processesOfPrefix, guarded, ROOT, E2E_DIR,
+  NODE_EXE,
 } = require('../../scripts/wine/wine-session');
+const { followOutcomes } = require('../../scripts/wine/outcomes');
 const { createXdo } = require('../../scripts/wine/xdo');
 const { followWindows } = require('../../scripts/wine/window-events');
 const {
@@ -27,11 +30,15 @@ let session;
 let xdo;
 let windows;  // every window of the display, as X reports them
 let runDir;
+let owner;  // owner_window.exe, running for the whole file
+
+const OWNER_EXE = path.join(ROOT, 'build', 'windows', 'programs',
+  'owner_window.exe');
 
 const title = (id) => `tessaly box ${id} ${process.pid}`;
 
 before(async () => {
-  for (const file of [MODULE, NODE_EXE]) {
+  for (const file of [MODULE, NODE_EXE, OWNER_EXE]) {
     assert.ok(fs.existsSync(file), `${file} is missing: run npm test's setup`);
   }
   fs.mkdirSync(path.join(E2E_DIR, 'tmp'), { recursive: true });
@@ -39,7 +46,23 @@ before(async () => {
   session = await startSession({ log: (text) => console.log(`# ${text}`) });
   xdo = createXdo(session);
   windows = await followWindows(session);
+  owner = await startOwner('box-owner');
 });
+
+// Starts owner_window.exe, a top-level window that reports its handle
+// ({ n, window }) and every change of its enabled state ({ n, enabled }).
+async function startOwner(name) {
+  const stateFile = path.join(runDir, `${name}.jsonl`);
+  const stopFile = path.join(runDir, `${name}.stop`);
+  const run = session.spawnWine(OWNER_EXE, [title(name),
+    toWindowsPath(stateFile), toWindowsPath(stopFile)],
+  { name, timeoutMs: 4 * SCENARIO_GUARD_MS });
+  const states = followOutcomes(stateFile, run.done);
+  const { window, n } = await states.next((e) => 'window' in e,
+    { what: `the handle of ${name}` });
+  // `checked`: the last line a scenario has looked at.
+  return { handle: String(window), states, checked: n };
+}
 
 after(async () => {
   windows?.close();
@@ -104,6 +127,20 @@ function scenarios() {
     { id: 'worker-ends', calls: [box('worker-ends', {}, { worker: true })],
       drive: (showing, scene) => scene.command('terminate', 0),
       expected: { workerExit: 1 } },
+    // Modal to the owner: disabled while the box is open, enabled again
+    // once it has closed.
+    { id: 'owned', calls: [box('owned', {}, { owner: { bigint: owner.handle } })],
+      async drive(showing) {
+        // The box may have disabled its owner already.
+        const later = (e) => e.n > owner.checked;
+        await owner.states.next((e) => later(e) && e.enabled === false,
+          { what: 'disabling of the owner' });
+        await press(showing, 'Return');
+        const enabled = await owner.states.next((e) => later(e) &&
+          e.enabled === true, { what: 'enabling of the owner' });
+        owner.checked = enabled.n;
+      },
+      expected: { value: { response: 0, checkboxChecked: false } } },
   ];
 }
 
