@@ -45,9 +45,8 @@ int main() {
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (argv == nullptr || argc < 3) return 2;
   if (argc > 3) WriteFile(argv[3], Now());
-  const TASKDIALOG_BUTTON buttons[] = {{100, L"Save"},
-                                       {101, L"Don't save"},
-                                       {102, L"Cancel"}};
+  const TASKDIALOG_BUTTON buttons[] = {
+      {100, L"Save"}, {101, L"Don't save"}, {102, L"Cancel"}};
   TASKDIALOGCONFIG config = {};
   config.cbSize = sizeof(config);
   config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
