@@ -44,4 +44,5 @@ module.exports = {
   pickDirectory: binding.pickDirectory,
   pickDirectories: binding.pickDirectories,
   pickSaveFile: binding.pickSaveFile,
+  showMessageBox: binding.showMessageBox,
 };

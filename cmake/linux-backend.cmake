@@ -12,6 +12,7 @@ add_library(pkr STATIC
   pkr-ext/src/linux/pkr_linux_child.cpp
   pkr-ext/src/linux/pkr_linux_closer.cpp
   pkr-ext/src/linux/pkr_linux_environment.cpp
+  pkr-ext/src/linux/pkr_linux_message_pending.cpp
   pkr-ext/src/linux/pkr_linux_paths.cpp
   pkr-ext/src/linux/pkr_linux_settings.cpp
   pkr-ext/src/linux/pkr_linux_text.cpp

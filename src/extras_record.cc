@@ -10,6 +10,16 @@ struct ExtrasArena::Block {
   // The block's bytes follow, aligned as the header is.
 };
 
+void ReleaseArena(ExtrasArena* arena) {
+  ExtrasArena::Block* block = arena->newest;
+  while (block != nullptr) {
+    ExtrasArena::Block* previous = block->previous;
+    BindingFree(block);
+    block = previous;
+  }
+  *arena = ExtrasArena{};
+}
+
 namespace {
 
 // Room for the settings of a call with a few dozen short texts; a larger
@@ -20,16 +30,6 @@ static_assert(kAlignment >= alignof(DialogChoice) &&
                   kAlignment >= alignof(DialogChoiceItem) &&
                   kAlignment >= alignof(uint32_t),
               "the arena's alignment suits every entry carved from it");
-
-void ReleaseArena(ExtrasArena* arena) {
-  ExtrasArena::Block* block = arena->newest;
-  while (block != nullptr) {
-    ExtrasArena::Block* previous = block->previous;
-    BindingFree(block);
-    block = previous;
-  }
-  *arena = ExtrasArena{};
-}
 
 void ReleaseExtras(ExtrasRecord* record) {
   ReleaseExtrasParts(record);

@@ -22,6 +22,9 @@ struct ExtrasArena {
   size_t room;
 };
 
+// Frees every block of the arena, leaving it empty.
+void ReleaseArena(ExtrasArena* arena);
+
 // `size` bytes of the arena, aligned for any of the record's entries; null
 // with "Out of memory." raised when a block could not be allocated.
 void* ArenaTake(Napi::Env env, ExtrasArena* arena, size_t size);

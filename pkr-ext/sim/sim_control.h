@@ -8,7 +8,8 @@
 //
 // Scripts reach these through the sim build's `__sim` export
 // (pkr-ext/sim/module/sim_control_export.cc), under the names given with each:
-// reset(), answer({kind: 'choose'|'cancel'|'fail', paths, showResult, hold,
+// reset(), answer({kind: 'choose'|'cancel'|'fail'|'message' (see
+// sim_message_control.h), paths, showResult, hold,
 // noWindowFor, prompt (a flag: Windows's overwrite question), title,
 // fileTypeIndex (1-based), controls ({id: true|false for a check button, an
 // item id for a combo box})}), release(title), showing(), shown() (each
@@ -281,9 +282,12 @@ struct Audit {
   int coTaskMemBlocks = 0;
   int backendHeapBlocks = 0;
   int bindingHeapBlocks = 0;
-  int hooks = 0;           // message hooks still installed
-  int timers = 0;          // thread timers still running
-  int postedMessages = 0;  // posted thread messages nobody has taken
+  int hooks = 0;               // message hooks still installed
+  int timers = 0;              // thread timers still running
+  int postedMessages = 0;      // posted thread messages nobody has taken
+  int activationContexts = 0;  // made and not released
+  int activeContexts = 0;      // activated and not deactivated
+  int loadedLibraries = 0;     // references LoadLibraryW took and kept
   std::vector<ApartmentAudit> apartments;
   // Misuse seen: a double free, a call on the wrong thread or after COM
   // ended, an object outliving its apartment, an unbalanced CoUninitialize.
