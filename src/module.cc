@@ -39,8 +39,8 @@ Napi::Value Start(const Napi::CallbackInfo& info, OptionsHandle<Record> options,
                   size_t optionsAt) {
   CallOptions call = ReadCallOptions(info, optionsAt, TargetOf(options.get()));
   if (info.Env().IsExceptionPending()) return Napi::Value();
-  if (call.owner != nullptr) {
-    options.get()->parentWindow = WindowHandle{1, call.owner};
+  if (!ApplyOwner(info.Env(), call, &options.get()->parentWindow)) {
+    return Napi::Value();
   }
   return StartJob<Job>(info.Env(), std::move(options), std::move(call));
 }
