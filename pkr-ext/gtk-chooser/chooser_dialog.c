@@ -3,6 +3,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "chooser_answer.h"
@@ -255,6 +256,27 @@ static void set_parent(const ChooserRun* run) {
                                     parent);
 }
 
+/* GTK sizes the file chooser by its font and what it holds, whatever the
+ * screen: on a laptop's 1280 x 800 it is taller than the screen, with its
+ * buttons below the screen's edge. So it is never made larger than the
+ * work area of the monitor it shows on, also when GTK resizes it after it
+ * showed (it then lays its contents out in the size it got). */
+static void fit_in_work_area(const ChooserRun* run) {
+  const ChooserGtk* gtk = run->gtk;
+  gtk->gtk_widget_realize(run->dialog);
+  GdkMonitor* monitor = gtk->gdk_display_get_monitor_at_window(
+      gtk->gdk_display_get_default(), gtk->gtk_widget_get_window(run->dialog));
+  if (monitor == NULL) return;
+  GdkRectangle area;
+  gtk->gdk_monitor_get_workarea(monitor, &area);
+  GdkGeometry limits;
+  memset(&limits, 0, sizeof limits);
+  limits.max_width = area.width;
+  limits.max_height = area.height;
+  gtk->gtk_window_set_geometry_hints((GtkWindow*)run->dialog, NULL, &limits,
+                                     GDK_HINT_MAX_SIZE);
+}
+
 void chooser_show_dialog(ChooserRun* run) {
   const ChooserGtk* gtk = run->gtk;
   const ChooserRequest* request = run->request;
@@ -305,5 +327,6 @@ void chooser_show_dialog(ChooserRun* run) {
                                G_CALLBACK(on_selection_changed), run, NULL,
                                (GConnectFlags)0);
   }
+  fit_in_work_area(run);
   gtk->gtk_widget_show(run->dialog);
 }

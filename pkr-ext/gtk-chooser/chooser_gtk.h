@@ -80,6 +80,9 @@
   X(gtk_grid_attach)                                \
   X(gtk_grid_set_row_spacing)                       \
   X(gtk_grid_set_column_spacing)                    \
+  X(gtk_window_set_geometry_hints)                  \
+  X(gdk_display_get_monitor_at_window)              \
+  X(gdk_monitor_get_workarea)                       \
   X(gtk_widget_translate_coordinates)               \
   X(gtk_widget_get_allocated_width)                 \
   X(gtk_widget_get_allocated_height)                \

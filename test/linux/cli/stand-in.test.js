@@ -83,6 +83,12 @@ test('zenity: texts it cannot hold as they are, a name without a folder, ' +
     [['pickFile', [[]], { owner }],
       ['--file-selection', '--title=Open File', '--separator=//', all,
         '--attach=4194311', '--modal']],
+    // A window identifier: its X11 id; a Wayland handle is ignored.
+    [['pickFile', [[]], { owner: 'x11:40000A' }],
+      ['--file-selection', '--title=Open File', '--separator=//', all,
+        '--attach=4194314', '--modal']],
+    [['pickFile', [[]], { owner: 'wayland:0f1e2d3c' }],
+      ['--file-selection', '--title=Open File', '--separator=//', all]],
   ];
   const runs = [];
   for (const [row, expected] of rows) {
@@ -101,13 +107,22 @@ test('zenity: texts it cannot hold as they are, a name without a folder, ' +
 });
 
 test('kdialog: a save dialog\'s name without a folder opens in the current ' +
-  'one', async () => {
+  'one; an owner\'s X11 window', async () => {
   standIn.skipAll();
   standIn.plan('answer', 1);
   const [record] = await argumentsOf('kdialog',
     ['pickSaveFile', [[], undefined, 'r.csv']]);
   assert.deepEqual(record.argv, ['--title=Save File', '--getsavefilename',
     '--', `${process.cwd()}/r.csv`, 'All files (*)']);
+  // An owner's X11 window, from an id or a window identifier; a Wayland
+  // handle is ignored.
+  for (const [owner, attach] of [[0x400007n, ['--attach=4194311']],
+    ['x11:40000a', ['--attach=4194314']], ['wayland:0f1e2d3c', []]]) {
+    const [owned] = await argumentsOf('kdialog',
+      ['pickDirectory', [], { owner }]);
+    assert.deepEqual(owned.argv, ['--title=Select Folder', ...attach,
+      '--getexistingdirectory'], String(owner));
+  }
 });
 
 // The arguments a tool reads as options: kdialog's before "--", each of

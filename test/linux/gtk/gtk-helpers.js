@@ -40,8 +40,10 @@ function useGtkSession(session) {
 
 // A session with a display and a bus on which nothing is started (so no
 // portal), used by this process; its window log follows every window.
-async function startGtkSession(name) {
-  const session = await startSession({ display: true, name });
+// `screen` is the display's, WIDTHxHEIGHTxDEPTH (Xvfb's default of ours
+// without it).
+async function startGtkSession(name, { screen } = {}) {
+  const session = await startSession({ display: true, name, screen });
   let windows;
   try {
     windows = await followWindows(session);
