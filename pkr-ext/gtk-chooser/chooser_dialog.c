@@ -259,13 +259,16 @@ static void set_parent(const ChooserRun* run) {
 /* GTK sizes the file chooser by its font and what it holds, whatever the
  * screen: on a laptop's 1280 x 800 it is taller than the screen, with its
  * buttons below the screen's edge. So it is never made larger than the
- * work area of the monitor it shows on, also when GTK resizes it after it
+ * work area of the primary monitor, also when GTK resizes it after it
  * showed (it then lays its contents out in the size it got). */
 static void fit_in_work_area(const ChooserRun* run) {
   const ChooserGtk* gtk = run->gtk;
-  gtk->gtk_widget_realize(run->dialog);
-  GdkMonitor* monitor = gtk->gdk_display_get_monitor_at_window(
-      gtk->gdk_display_get_default(), gtk->gtk_widget_get_window(run->dialog));
+  /* The primary monitor, where a dialog without a parent shows: the window
+   * is not realized yet (realizing it here would make GTK lay it out twice
+   * as it shows). */
+  GdkDisplay* display = gtk->gdk_display_get_default();
+  GdkMonitor* monitor = gtk->gdk_display_get_primary_monitor(display);
+  if (monitor == NULL) monitor = gtk->gdk_display_get_monitor(display, 0);
   if (monitor == NULL) return;
   GdkRectangle area;
   gtk->gdk_monitor_get_workarea(monitor, &area);

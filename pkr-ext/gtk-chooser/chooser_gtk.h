@@ -81,7 +81,8 @@
   X(gtk_grid_set_row_spacing)                       \
   X(gtk_grid_set_column_spacing)                    \
   X(gtk_window_set_geometry_hints)                  \
-  X(gdk_display_get_monitor_at_window)              \
+  X(gdk_display_get_primary_monitor)                \
+  X(gdk_display_get_monitor)                        \
   X(gdk_monitor_get_workarea)                       \
   X(gtk_widget_translate_coordinates)               \
   X(gtk_widget_get_allocated_width)                 \
