@@ -100,10 +100,13 @@ export interface DialogOptions {
    * 3 and kdialog on X11). Either the bytes of the handle (on Windows an `HWND`, on Linux
    * an X11 window id), as Electron's `BrowserWindow.getNativeWindowHandle()`
    * gives them (a `Buffer` of 8 bytes), or the handle as a `bigint`. `0n`,
-   * or a `Buffer` of zeros, means no owner. A value of another type or size
+   * or a `Buffer` of zeros, means no owner. On Linux also a window
+   * identifier string, `'x11:<hex>'` or `'wayland:<handle>'` (an
+   * `xdg_foreign` export of the window's program), as the desktop portal
+   * takes it; on Windows a string throws. A value of another type or size
    * throws a `TypeError`.
    */
-  owner?: Uint8Array | bigint;
+  owner?: Uint8Array | bigint | string;
   /**
    * Hidden files and folders are listed too. Default `false`. On Linux only
    * our GTK chooser has a way to; the other providers ignore it.

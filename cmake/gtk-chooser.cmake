@@ -15,7 +15,8 @@ if(NOT TESSALY_SANITIZE)
 endif()
 
 # The request reader, pure, also linked into the module's unit tests.
-add_library(gtk_chooser_request STATIC pkr-ext/gtk-chooser/chooser_request.c)
+add_library(gtk_chooser_request STATIC pkr-ext/gtk-chooser/chooser_request.c
+            pkr-ext/gtk-chooser/chooser_name.c)
 target_include_directories(gtk_chooser_request PUBLIC
   pkr-ext/gtk-chooser pkr-ext/src/gtk)
 target_compile_options(gtk_chooser_request PRIVATE ${TESSALY_WARNINGS}

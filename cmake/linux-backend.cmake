@@ -13,7 +13,9 @@ add_library(pkr STATIC
   pkr-ext/src/linux/pkr_linux_closer.cpp
   pkr-ext/src/linux/pkr_linux_environment.cpp
   pkr-ext/src/linux/pkr_linux_message_pending.cpp
+  pkr-ext/src/linux/pkr_linux_owner.cpp
   pkr-ext/src/linux/pkr_linux_paths.cpp
+  pkr-ext/src/linux/pkr_linux_save_name.cpp
   pkr-ext/src/linux/pkr_linux_settings.cpp
   pkr-ext/src/linux/pkr_linux_text.cpp
   pkr-ext/src/portal/pkr_portal_backends.cpp

@@ -7,6 +7,7 @@
 
 #include "abort_signal.h"
 #include "arg_errors.h"
+#include "binding_heap.h"
 #include "choice_options.h"
 #include "errors.h"
 
@@ -23,13 +24,72 @@ Napi::Object ReadSignal(Napi::Object options) {
   return signal.As<Napi::Object>();
 }
 
+// Window identifier strings name the owner on Linux alone: the desktop
+// portal's form, which Electron and other toolkits hand out there. On
+// Windows a string stays a wrong type, as a Linux identifier names no
+// window there.
+#if !defined(_WIN32) && !defined(TESSALY_SIM)
+constexpr bool kOwnerIdentifiers = true;
+#else
+constexpr bool kOwnerIdentifiers = false;
+#endif
+
+constexpr size_t kMaxWaylandHandle = 1024;
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
+         (c >= 'A' && c <= 'F');
+}
+
+// "x11:" and 1 to 8 hex digits (every X11 id has 32 bits at most), or
+// "wayland:" and 1 to kMaxWaylandHandle printable ASCII characters other
+// than a space (an xdg_foreign handle).
+bool IsWindowIdentifier(const std::string& text) {
+  const std::string x11 = "x11:";
+  const std::string wayland = "wayland:";
+  if (text.compare(0, x11.size(), x11) == 0) {
+    size_t digits = text.size() - x11.size();
+    if (digits == 0 || digits > 8) return false;
+    for (size_t i = x11.size(); i < text.size(); ++i) {
+      if (!IsHexDigit(text[i])) return false;
+    }
+    return true;
+  }
+  if (text.compare(0, wayland.size(), wayland) != 0) return false;
+  size_t length = text.size() - wayland.size();
+  if (length == 0 || length > kMaxWaylandHandle) return false;
+  for (size_t i = wayland.size(); i < text.size(); ++i) {
+    if (text[i] < 0x21 || text[i] > 0x7E) return false;
+  }
+  return true;
+}
+
+// A window identifier string, into call->ownerIdentifier.
+void ReadOwnerIdentifier(Napi::Value owner, CallOptions* call) {
+  std::string text = owner.As<Napi::String>().Utf8Value();
+  if (owner.Env().IsExceptionPending()) return;
+  if (!IsWindowIdentifier(text)) {
+    RaiseInvalidValue(owner.Env(), "owner",
+                      "a window identifier \"x11:HEX\" or "
+                      "\"wayland:HANDLE\"",
+                      InspectString(text));
+    return;
+  }
+  call->ownerIdentifier = text;
+}
+
 // A window handle as it comes: the bytes of a Buffer (what Electron's
-// getNativeWindowHandle() gives) or a bigint; 0 is no window.
-void* ReadOwner(Napi::Object options) {
+// getNativeWindowHandle() gives) or a bigint; 0 is no window. On Linux also
+// a window identifier string, kept in call->ownerIdentifier.
+void* ReadOwner(Napi::Object options, CallOptions* call) {
   Napi::Env env = options.Env();
   Napi::Value owner = options.Get("owner");
   if (env.IsExceptionPending() || owner.IsUndefined()) return nullptr;
   uintptr_t handle = 0;
+  if (kOwnerIdentifiers && owner.IsString()) {
+    ReadOwnerIdentifier(owner, call);
+    return nullptr;
+  }
   if (owner.IsBigInt()) {
     bool lossless = false;
     uint64_t value = owner.As<Napi::BigInt>().Uint64Value(&lossless);
@@ -55,7 +115,11 @@ void* ReadOwner(Napi::Object options) {
     }
     memcpy(&handle, bytes.Data(), sizeof(handle));
   } else {
-    RaiseInvalidType(env, "owner", "of type bigint or an instance of Buffer",
+    RaiseInvalidType(env, "owner",
+                     kOwnerIdentifiers
+                         ? "one of type bigint or string or an instance of "
+                           "Buffer"
+                         : "of type bigint or an instance of Buffer",
                      owner);
     return nullptr;
   }
@@ -186,7 +250,9 @@ Napi::Object ReadSignalOption(Napi::Object options) {
   return ReadSignal(options);
 }
 
-void* ReadOwnerOption(Napi::Object options) { return ReadOwner(options); }
+void ReadOwnerOption(Napi::Object options, CallOptions* call) {
+  call->owner = ReadOwner(options, call);
+}
 
 CallOptions ReadCallOptions(const Napi::CallbackInfo& info, size_t position,
                             const OptionsTarget& target) {
@@ -196,7 +262,22 @@ CallOptions ReadCallOptions(const Napi::CallbackInfo& info, size_t position,
   if (env.IsExceptionPending() || value.Type() != napi_object) return call;
   Napi::Object options = value.As<Napi::Object>();
   call.signal = ReadSignal(options);
-  if (!env.IsExceptionPending()) call.owner = ReadOwner(options);
+  if (!env.IsExceptionPending()) call.owner = ReadOwner(options, &call);
   if (!env.IsExceptionPending()) call.extras = ReadExtras(options, target);
   return call;
+}
+
+bool ApplyOwner(Napi::Env env, const CallOptions& call,
+                WindowHandle* parentWindow) {
+  if (call.owner != nullptr) *parentWindow = WindowHandle{1, call.owner};
+  if (call.ownerIdentifier.empty()) return true;
+  const std::string& identifier = call.ownerIdentifier;
+  char* copy = static_cast<char*>(BindingAlloc(identifier.size() + 1));
+  if (copy == nullptr) {
+    RaiseOutOfMemory(env);
+    return false;
+  }
+  memcpy(copy, identifier.c_str(), identifier.size() + 1);
+  *parentWindow = WindowHandle{2, copy};
+  return true;
 }

@@ -1,14 +1,17 @@
 // The options object that may follow a call's positional arguments:
 // `signal`, an AbortSignal that ends the call, `owner`, the native window
-// the dialog is modal to, and the dialog's further settings (hidden files,
-// the overwrite question, the recent list, a remembered place, the first
-// filter, check boxes and lists, and the form of the fulfilment).
+// the dialog is modal to (on Linux also a window identifier string), and the
+// dialog's further settings (hidden files, the overwrite question, the recent
+// list, a remembered place, the first filter, check boxes and lists, and the
+// form of the fulfilment).
 #ifndef TESSALY_CALL_OPTIONS_H_
 #define TESSALY_CALL_OPTIONS_H_
 
 #include <napi.h>
 #include <stddef.h>
 #include <stdint.h>
+
+#include <string>
 
 #include "extras_record.h"
 #include "options.h"
@@ -29,6 +32,9 @@ struct CallOptions {
   Napi::Object signal;
   // The owner window's handle; null when there is none.
   void* owner = nullptr;
+  // On Linux, the owner named by a window identifier ("x11:HEX" or
+  // "wayland:HANDLE", checked); empty when there is none.
+  std::string ownerIdentifier;
   // The further settings; empty when the call has none that change its
   // dialog or its result, so that it runs exactly as without them.
   OptionsHandle<ExtrasRecord> extras;
@@ -45,9 +51,17 @@ CallOptions ReadCallOptions(const Napi::CallbackInfo& info, size_t position,
                             const OptionsTarget& target);
 
 // The `signal` and `owner` fields alone, as ReadCallOptions reads them, for
-// a function whose options object has fields of its own: an empty object
-// and null when absent; a wrong value raises Node's error for it.
+// a function whose options object has fields of its own: the signal an
+// empty object when absent, the owner into call->owner and
+// call->ownerIdentifier; a wrong value raises Node's error for it.
 Napi::Object ReadSignalOption(Napi::Object options);
-void* ReadOwnerOption(Napi::Object options);
+void ReadOwnerOption(Napi::Object options, CallOptions* call);
+
+// Sets a record's parentWindow to the call's owner: its window handle
+// (kind 1), or a copy of its window identifier (kind 2), which the record's
+// release frees; leaves it as it is when the call has none. False, with
+// "Out of memory." raised, when the copy cannot be made.
+bool ApplyOwner(Napi::Env env, const CallOptions& call,
+                WindowHandle* parentWindow);
 
 #endif  // TESSALY_CALL_OPTIONS_H_

@@ -9,6 +9,7 @@
 #include "binding_heap.h"
 #include "errors.h"
 #include "extras_record.h"
+#include "options.h"
 
 // The record and the arena its texts and label list are carved from: one
 // block of the binding's heap for a usual call. The record comes first, so
@@ -211,7 +212,7 @@ bool ReadFields(Napi::Object options, MessageRecord* parts, CallOptions* call) {
   if (env.IsExceptionPending()) return false;
   call->signal = ReadSignalOption(options);
   if (env.IsExceptionPending()) return false;
-  call->owner = ReadOwnerOption(options);
+  ReadOwnerOption(options, call);
   return !env.IsExceptionPending();
 }
 
@@ -242,6 +243,7 @@ OptionsHandle<MessageBoxOptions> ReadMessageBoxOptions(
 
 void ReleaseMessageBoxOptions(MessageBoxOptions* record) {
   MessageRecord* parts = reinterpret_cast<MessageRecord*>(record);
+  ReleaseOwner(record->parentWindow);
   ReleaseArena(&parts->arena);
   BindingFree(parts);
 }

@@ -41,8 +41,8 @@ Napi::Value Start(const Napi::CallbackInfo& info, OptionsHandle<Record> options,
                   size_t optionsAt) {
   CallOptions call = ReadCallOptions(info, optionsAt, TargetOf(options.get()));
   if (info.Env().IsExceptionPending()) return Napi::Value();
-  if (call.owner != nullptr) {
-    options.get()->parentWindow = WindowHandle{1, call.owner};
+  if (!ApplyOwner(info.Env(), call, &options.get()->parentWindow)) {
+    return Napi::Value();
   }
   return StartJob<Job>(info.Env(), std::move(options), std::move(call));
 }
@@ -78,8 +78,8 @@ Napi::Value ShowMessageBox(const Napi::CallbackInfo& info) {
   CallOptions call;
   OptionsHandle<MessageBoxOptions> options = ReadMessageBoxOptions(info, &call);
   if (info.Env().IsExceptionPending()) return Napi::Value();
-  if (call.owner != nullptr) {
-    options.get()->parentWindow = WindowHandle{1, call.owner};
+  if (!ApplyOwner(info.Env(), call, &options.get()->parentWindow)) {
+    return Napi::Value();
   }
   return StartJob<ShowMessageBoxJob>(info.Env(), std::move(options),
                                      std::move(call));

@@ -157,7 +157,12 @@ OptionsHandle<SaveFileOptions> ReadSaveFileOptions(
   return handle;
 }
 
+void ReleaseOwner(const WindowHandle& owner) {
+  if (owner.kind == 2) BindingFree(owner.handle);
+}
+
 void ReleaseOpenFileOptions(OpenFileOptions* record) {
+  ReleaseOwner(record->parentWindow);
   ReleaseFilters(record->filterList, record->filterCount);
   BindingFree(record->defaultPath);
   BindingFree(record->title);
@@ -167,6 +172,7 @@ void ReleaseOpenFileOptions(OpenFileOptions* record) {
 }
 
 void ReleaseFolderOptions(FolderOptions* record) {
+  ReleaseOwner(record->parentWindow);
   BindingFree(record->defaultPath);
   BindingFree(record->title);
   BindingFree(record->acceptLabel);
@@ -175,6 +181,7 @@ void ReleaseFolderOptions(FolderOptions* record) {
 }
 
 void ReleaseSaveFileOptions(SaveFileOptions* record) {
+  ReleaseOwner(record->parentWindow);
   ReleaseFilters(record->filterList, record->filterCount);
   BindingFree(record->defaultPath);
   BindingFree(record->defaultName);

@@ -71,6 +71,10 @@ OptionsHandle<FolderOptions> ReadFolderOptions(const Napi::CallbackInfo& info);
 OptionsHandle<SaveFileOptions> ReadSaveFileOptions(
     const Napi::CallbackInfo& info);
 
+// Frees a record's owner when it is a window identifier (kind 2), which is
+// the record's own copy (see ApplyOwner).
+void ReleaseOwner(const WindowHandle& owner);
+
 void ReleaseOpenFileOptions(OpenFileOptions* record);
 void ReleaseFolderOptions(FolderOptions* record);
 void ReleaseSaveFileOptions(SaveFileOptions* record);

@@ -3,9 +3,11 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "chooser_answer.h"
+#include "chooser_name.h"
 #include "chooser_report.h"
 #include "pkr_gtk_protocol.h"
 
@@ -84,6 +86,30 @@ static void on_selection_changed(GtkFileChooser* chooser, gpointer data) {
   if (run->shown) chooser_write_report(run);
 }
 
+/* A save dialog's name takes the extension of the filter the user made
+ * current. */
+static void on_filter_changed(GObject* object, GParamSpec* spec,
+                              gpointer data) {
+  (void)object;
+  (void)spec;
+  const ChooserRun* run = data;
+  const ChooserGtk* gtk = run->gtk;
+  GtkFileFilter* current = gtk->gtk_file_chooser_get_filter(chooser_of(run));
+  size_t index = run->request->filterCount;
+  for (size_t i = 0; i < run->request->filterCount; ++i) {
+    if (run->filters[i] == current) index = i;
+  }
+  gchar* name = gtk->gtk_file_chooser_get_current_name(chooser_of(run));
+  int outOfMemory = 0;
+  char* renamed =
+      chooser_name_for_filter(run->request, index, name, &outOfMemory);
+  gtk->g_free(name);
+  if (outOfMemory) _exit(1);
+  if (renamed == NULL) return;
+  gtk->gtk_file_chooser_set_current_name(chooser_of(run), renamed);
+  free(renamed);
+}
+
 static gboolean on_map_event(GtkWidget* widget, GdkEvent* event,
                              gpointer data) {
   (void)widget;
@@ -139,6 +165,45 @@ static void add_filters(ChooserRun* run) {
   }
 }
 
+/* The most choices in one row. GTK puts every choice in a single row,
+ * which 16 of them make wider than a 1280-pixel screen, with the buttons
+ * and the filter list off it; in rows of four they stay within it. */
+#define CHOOSER_CHOICES_PER_ROW 4
+
+/* Moves the choices that GTK put in one row (the box it made the extra
+ * widget) into a grid of rows of CHOOSER_CHOICES_PER_ROW inside that box.
+ * GTK keeps finding each choice by its widget, wherever it is. */
+static void lay_out_choices(const ChooserRun* run) {
+  const ChooserGtk* gtk = run->gtk;
+  GtkWidget* box = gtk->gtk_file_chooser_get_extra_widget(chooser_of(run));
+  if (box == NULL || !gtk->g_type_check_instance_is_a(
+                         (GTypeInstance*)box, gtk->gtk_container_get_type())) {
+    return;
+  }
+  GList* choices = gtk->gtk_container_get_children((GtkContainer*)box);
+  size_t count = 0;
+  for (GList* item = choices; item != NULL; item = item->next) ++count;
+  if (count > CHOOSER_CHOICES_PER_ROW) {
+    GtkWidget* grid = gtk->gtk_grid_new();
+    gtk->gtk_grid_set_row_spacing((GtkGrid*)grid, 6);
+    gtk->gtk_grid_set_column_spacing((GtkGrid*)grid, 12);
+    size_t i = 0;
+    for (GList* item = choices; item != NULL; item = item->next, ++i) {
+      GtkWidget* choice = item->data;
+      /* Not the macro of the same name. */
+      (*gtk->g_object_ref)(choice);
+      gtk->gtk_container_remove((GtkContainer*)box, choice);
+      gtk->gtk_grid_attach((GtkGrid*)grid, choice,
+                           (gint)(i % CHOOSER_CHOICES_PER_ROW),
+                           (gint)(i / CHOOSER_CHOICES_PER_ROW), 1, 1);
+      gtk->g_object_unref(choice);
+    }
+    gtk->gtk_container_add((GtkContainer*)box, grid);
+    gtk->gtk_widget_show(grid);
+  }
+  gtk->g_list_free(choices);
+}
+
 /* The check boxes and lists, below the file list, each as it is at
  * first. */
 static void add_choices(const ChooserRun* run) {
@@ -151,14 +216,34 @@ static void add_choices(const ChooserRun* run) {
     gtk->gtk_file_chooser_set_choice(chooser_of(run), choice->id,
                                      choice->value);
   }
+  if (request->choiceCount > 0) lay_out_choices(run);
 }
 
-/* Transient for and modal to the parent window, on X11 only (Wayland has
- * no way to name another program's window by an id). A parent that is no
- * window leaves the dialog without one. */
+/* Transient for a window that its program exported on Wayland, where GTK
+ * has the call for it; without it (or on X11) the dialog has no parent. */
+static void set_wayland_parent(const ChooserRun* run, GdkDisplay* display) {
+  const ChooserGtk* gtk = run->gtk;
+  if (run->request->parentWayland == NULL ||
+      gtk->gdk_wayland_window_set_transient_for_exported == NULL ||
+      gtk->gdk_wayland_display_get_type == NULL || display == NULL ||
+      !gtk->g_type_check_instance_is_a((GTypeInstance*)display,
+                                       gtk->gdk_wayland_display_get_type())) {
+    return;
+  }
+  gtk->gtk_window_set_modal((GtkWindow*)run->dialog, TRUE);
+  gtk->gtk_widget_realize(run->dialog);
+  gtk->gdk_wayland_window_set_transient_for_exported(
+      gtk->gtk_widget_get_window(run->dialog),
+      (char*)run->request->parentWayland);
+}
+
+/* Transient for and modal to the parent window: an X11 window by its id, or
+ * on Wayland a window exported by its program. A parent that is no window
+ * leaves the dialog without one. */
 static void set_parent(const ChooserRun* run) {
   const ChooserGtk* gtk = run->gtk;
   GdkDisplay* display = gtk->gdk_display_get_default();
+  set_wayland_parent(run, display);
   if (run->request->parent == 0 || !chooser_display_is_x11(gtk, display)) {
     return;
   }
@@ -169,6 +254,30 @@ static void set_parent(const ChooserRun* run) {
   gtk->gtk_widget_realize(run->dialog);
   gtk->gdk_window_set_transient_for(gtk->gtk_widget_get_window(run->dialog),
                                     parent);
+}
+
+/* GTK sizes the file chooser by its font and what it holds, whatever the
+ * screen: on a laptop's 1280 x 800 it is taller than the screen, with its
+ * buttons below the screen's edge. So it is never made larger than the
+ * work area of the primary monitor, also when GTK resizes it after it
+ * showed (it then lays its contents out in the size it got). */
+static void fit_in_work_area(const ChooserRun* run) {
+  const ChooserGtk* gtk = run->gtk;
+  /* The primary monitor, where a dialog without a parent shows: the window
+   * is not realized yet (realizing it here would make GTK lay it out twice
+   * as it shows). */
+  GdkDisplay* display = gtk->gdk_display_get_default();
+  GdkMonitor* monitor = gtk->gdk_display_get_primary_monitor(display);
+  if (monitor == NULL) monitor = gtk->gdk_display_get_monitor(display, 0);
+  if (monitor == NULL) return;
+  GdkRectangle area;
+  gtk->gdk_monitor_get_workarea(monitor, &area);
+  GdkGeometry limits;
+  memset(&limits, 0, sizeof limits);
+  limits.max_width = area.width;
+  limits.max_height = area.height;
+  gtk->gtk_window_set_geometry_hints((GtkWindow*)run->dialog, NULL, &limits,
+                                     GDK_HINT_MAX_SIZE);
 }
 
 void chooser_show_dialog(ChooserRun* run) {
@@ -203,6 +312,12 @@ void chooser_show_dialog(ChooserRun* run) {
     gtk->gtk_file_chooser_set_current_name(chooser, request->name);
   }
   add_filters(run);
+  if (request->action == CHOOSER_SAVE) {
+    /* Before the report's own handler, which then tells the new name. */
+    gtk->g_signal_connect_data(run->dialog, "notify::filter",
+                               G_CALLBACK(on_filter_changed), run, NULL,
+                               (GConnectFlags)0);
+  }
   add_choices(run);
   set_parent(run);
   gtk->g_signal_connect_data(run->dialog, "response", G_CALLBACK(on_response),
@@ -215,5 +330,6 @@ void chooser_show_dialog(ChooserRun* run) {
                                G_CALLBACK(on_selection_changed), run, NULL,
                                (GConnectFlags)0);
   }
+  fit_in_work_area(run);
   gtk->gtk_widget_show(run->dialog);
 }

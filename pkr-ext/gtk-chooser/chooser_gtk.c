@@ -14,8 +14,17 @@ int chooser_load_gtk(const char* library, ChooserGtk* table) {
   if (table->name == NULL) complete = 0;
   CHOOSER_GTK_FUNCTIONS(CHOOSER_GTK_LOOKUP)
 #undef CHOOSER_GTK_LOOKUP
-  if (!complete) dlclose(handle);
-  return complete;
+  if (!complete) {
+    dlclose(handle);
+    return 0;
+  }
+  /* Not needed: the dialog goes without an exported parent where they are
+   * missing. */
+  *(void**)&table->gdk_wayland_window_set_transient_for_exported =
+      dlsym(handle, "gdk_wayland_window_set_transient_for_exported");
+  *(void**)&table->gdk_wayland_display_get_type =
+      dlsym(handle, "gdk_wayland_display_get_type");
+  return 1;
 }
 
 int chooser_display_is_x11(const ChooserGtk* gtk, GdkDisplay* display) {

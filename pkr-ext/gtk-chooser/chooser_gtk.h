@@ -71,6 +71,19 @@
   X(g_object_get)                                   \
   X(gtk_container_get_type)                         \
   X(gtk_container_forall)                           \
+  X(gtk_container_get_children)                     \
+  X(gtk_container_remove)                           \
+  X(gtk_container_add)                              \
+  X(g_list_free)                                    \
+  X(g_object_ref)                                   \
+  X(gtk_grid_new)                                   \
+  X(gtk_grid_attach)                                \
+  X(gtk_grid_set_row_spacing)                       \
+  X(gtk_grid_set_column_spacing)                    \
+  X(gtk_window_set_geometry_hints)                  \
+  X(gdk_display_get_primary_monitor)                \
+  X(gdk_display_get_monitor)                        \
+  X(gdk_monitor_get_workarea)                       \
   X(gtk_widget_translate_coordinates)               \
   X(gtk_widget_get_allocated_width)                 \
   X(gtk_widget_get_allocated_height)                \
@@ -100,6 +113,13 @@ typedef struct ChooserGtk {
 #define CHOOSER_GTK_MEMBER(name) __typeof__(&name) name;
   CHOOSER_GTK_FUNCTIONS(CHOOSER_GTK_MEMBER)
 #undef CHOOSER_GTK_MEMBER
+  /* GDK's Wayland calls, where this GTK has them (3.22 and later, built
+   * with Wayland); NULL otherwise. A dialog transient for a window that
+   * another program exported (xdg_foreign), and the test for a Wayland
+   * display. */
+  gboolean (*gdk_wayland_window_set_transient_for_exported)(GdkWindow* window,
+                                                            char* handle);
+  GType (*gdk_wayland_display_get_type)(void);
 } ChooserGtk;
 
 /* Opens `library` and fills every entry of *table from it: 1 on success; 0,

@@ -300,6 +300,22 @@ static void on_widget_notify(gpointer widget, GParamSpec* spec, gpointer data) {
   chooser_write_report(data);
 }
 
+/* The dialog's size when the report was last written for it. */
+static gint g_reportedWidth = -1;
+static gint g_reportedHeight = -1;
+
+static void on_size_allocate(GtkWidget* widget, GdkRectangle* allocation,
+                             gpointer data) {
+  (void)widget;
+  if (allocation->width == g_reportedWidth &&
+      allocation->height == g_reportedHeight) {
+    return;
+  }
+  g_reportedWidth = allocation->width;
+  g_reportedHeight = allocation->height;
+  chooser_write_report(data);
+}
+
 void chooser_follow_widgets(const ChooserRun* run) {
   const ChooserGtk* gtk = run->gtk;
   WidgetList list = widgets_in(gtk, gtk->gtk_file_chooser_get_extra_widget(
@@ -326,6 +342,9 @@ void chooser_follow_widgets(const ChooserRun* run) {
   gtk->g_signal_connect_data(run->dialog, "notify::filter",
                              G_CALLBACK(on_widget_notify), (gpointer)run, NULL,
                              (GConnectFlags)0);
+  gtk->g_signal_connect_data(run->dialog, "size-allocate",
+                             G_CALLBACK(on_size_allocate), (gpointer)run, NULL,
+                             G_CONNECT_AFTER);
 }
 
 static void write_report(const ChooserRun* run, FILE* out) {
@@ -363,6 +382,8 @@ static void write_report(const ChooserRun* run, FILE* out) {
   json_string(out, button_label(run, GTK_RESPONSE_ACCEPT));
   fputs(",\"cancel_label\":", out);
   json_string(out, button_label(run, GTK_RESPONSE_CANCEL));
+  fputs(",\"window_box\":", out);
+  json_box(gtk, out, run->dialog);
   GtkWidget* accept = gtk->gtk_dialog_get_widget_for_response(
       (GtkDialog*)run->dialog, GTK_RESPONSE_ACCEPT);
   fputs(",\"accept_box\":", out);

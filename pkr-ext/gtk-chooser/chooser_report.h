@@ -6,7 +6,9 @@
  *   title, action ("open", "save", "select-folder"), select_multiple,
  *   do_overwrite_confirmation, current_folder, current_name (save only),
  *   filters ([{ name, patterns }]), current_filter (its name),
- *   accept_label, cancel_label, accept_box (where the accept button is),
+ *   accept_label, cancel_label, window_box (where the dialog's window is,
+ *   as its contents were last laid out), accept_box (where the accept
+ *   button is),
  *   transient_for (the X window id that X holds
  *   as the window's WM_TRANSIENT_FOR, or null), modal, selection (the
  *   selected files' paths), show_hidden, choices (the check boxes and
@@ -18,8 +20,9 @@
  *   the screen, for a test to click
  *
  * It is written once the window is mapped, and again whenever the
- * selection, the current filter, a choice or whether a list is open
- * changes, so that a test can tell what an accept would choose. The file
+ * selection, the current filter, a choice, whether a list is open or the
+ * window's size changes, so that a test can tell what an accept would
+ * choose and where each control is. The file
  * appears whole each time (written beside it, then renamed). */
 #ifndef CHOOSER_REPORT_H_
 #define CHOOSER_REPORT_H_
@@ -28,8 +31,9 @@
 
 void chooser_write_report(const ChooserRun* run);
 
-/* Writes the report again whenever a choice, the current filter or whether
- * a list is open changes. Once, when the window is mapped. */
+/* Writes the report again whenever a choice, the current filter, whether a
+ * list is open or the window's size changes. Once, when the window is
+ * mapped. */
 void chooser_follow_widgets(const ChooserRun* run);
 
 #endif /* CHOOSER_REPORT_H_ */

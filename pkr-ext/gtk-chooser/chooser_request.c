@@ -79,6 +79,7 @@ enum {
   SEEN_SHOW_HIDDEN = 1 << 5,
   SEEN_NO_OVERWRITE_CONFIRMATION = 1 << 6,
   SEEN_DETAILS = 1 << 7,
+  SEEN_PARENT_WAYLAND = 1 << 8,
 };
 
 static int take_once(unsigned* seen, unsigned bit) {
@@ -234,6 +235,14 @@ static int read_field(ChooserRequest* r, ParseState* state, const char* key,
     return take_once(seen, SEEN_PARENT) &&
            read_number(value, 0xFFFFFFFFul, &r->parent) && r->parent != 0;
   }
+  if (strcmp(key, PKR_GTK_KEY_PARENT_WAYLAND) == 0) {
+    if (!take_once(seen, SEEN_PARENT_WAYLAND) || value[0] == '\0') return 0;
+    for (const char* c = value; *c != '\0'; ++c) {
+      if (*c < 0x21 || *c > 0x7E) return 0;
+    }
+    r->parentWayland = value;
+    return 1;
+  }
   if (strcmp(key, PKR_GTK_KEY_FILTER) == 0) {
     if (!is_utf8_text(value)) return 0;
     ChooserFilter* filter = &r->filters[r->filterCount++];
@@ -246,6 +255,16 @@ static int read_field(ChooserRequest* r, ParseState* state, const char* key,
     if (r->filterCount == 0 || !is_utf8_text(value)) return 0;
     r->patternBlock[(*patterns)++] = value;
     r->filters[r->filterCount - 1].patternCount++;
+    return 1;
+  }
+  if (strcmp(key, PKR_GTK_KEY_EXTENSION) == 0) {
+    if (r->filterCount == 0 || !is_utf8_text(value) || value[0] == '\0' ||
+        strchr(value, '/') != NULL) {
+      return 0;
+    }
+    ChooserFilter* filter = &r->filters[r->filterCount - 1];
+    if (filter->extension != NULL) return 0;
+    filter->extension = value;
     return 1;
   }
   if (strcmp(key, PKR_GTK_KEY_CURRENT_FILTER) == 0) {
@@ -326,6 +345,9 @@ ChooserParse chooser_parse_request(const char* bytes, size_t length,
   if (ok && r.action != CHOOSER_SAVE) ok = !r.noOverwriteConfirmation;
   if (ok && r.action != CHOOSER_SAVE) ok = r.name == NULL;
   if (ok && r.action == CHOOSER_FOLDER) ok = r.filterCount == 0;
+  for (size_t i = 0; ok && r.action != CHOOSER_SAVE && i < r.filterCount; ++i) {
+    ok = r.filters[i].extension == NULL;
+  }
   if (ok && (seen & SEEN_CURRENT_FILTER)) ok = r.currentFilter < r.filterCount;
   if (!ok) {
     chooser_request_free(&r);

@@ -21,6 +21,7 @@ typedef struct ChooserFilter {
   const char* name;
   const char* const* patterns; /* patternCount entries */
   size_t patternCount;
+  const char* extension; /* a save dialog's name's while current, or NULL */
 } ChooserFilter;
 
 /* A check box (no options) or a list. */
@@ -44,7 +45,8 @@ typedef struct ChooserRequest {
   const char* cancel;
   const char* folder;
   const char* name;
-  unsigned long parent; /* 0: none */
+  unsigned long parent;      /* 0: none */
+  const char* parentWayland; /* an exported window's handle, or NULL */
   ChooserFilter* filters;
   size_t filterCount;
   size_t currentFilter;

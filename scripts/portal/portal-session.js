@@ -113,14 +113,14 @@ function writeServiceFiles(dir, execs) {
 // Starts Xvfb on the first free display number; -displayfd says when it
 // accepts connections (and which number it took). It runs as it is, also
 // when our tests run under a sanitizer's preloaded runtime.
-async function startXvfb(logFile) {
+async function startXvfb(logFile, screen = '1280x1024x24') {
   const env = { ...process.env };
   delete env.LD_PRELOAD;
   for (let n = 200; n < 260; n++) {
     if (fs.existsSync(`/tmp/.X${n}-lock`)) continue;
     const log = fs.openSync(logFile, 'w');
     // -noreset keeps the keymap changes of xdo's typing between clients.
-    const child = spawn('Xvfb', [`:${n}`, '-screen', '0', '1280x1024x24',
+    const child = spawn('Xvfb', [`:${n}`, '-screen', '0', screen,
       '-nolisten', 'tcp', '-noreset', '-displayfd', '3'],
     { env, stdio: ['ignore', log, log, 'pipe'] });
     fs.closeSync(log);
@@ -186,8 +186,10 @@ class PortalSession {
 //             a display to use as it is
 //   startTimeoutMs: how long the bus waits for a started service to take
 //             its name (by default the bus's own 25 s)
+//   screen:   the private Xvfb's screen, WIDTHxHEIGHTxDEPTH (by default
+//             1280x1024x24)
 async function startSession({ services = 'none', display = false,
-  name = 'session', startTimeoutMs } = {}) {
+  name = 'session', startTimeoutMs, screen } = {}) {
   fs.mkdirSync(SESSIONS_DIR, { recursive: true });
   const dir = fs.mkdtempSync(path.join(SESSIONS_DIR, `${name}-`));
   const runtime = path.join(dir, 'runtime');
@@ -216,7 +218,7 @@ async function startSession({ services = 'none', display = false,
   let serviceEnv;
   try {
     if (display === true) {
-      const xvfb = await startXvfb(path.join(dir, 'xvfb.log'));
+      const xvfb = await startXvfb(path.join(dir, 'xvfb.log'), screen);
       children.push(xvfb.child);
       env.DISPLAY = xvfb.display;
     } else if (display) {

@@ -50,6 +50,10 @@ const WRONG_FIELDS = [
   ['owner', '0x1234', 'ERR_INVALID_ARG_TYPE',
     'The "options.owner" property must be of type bigint or an instance of ' +
     'Buffer. Received type string (\'0x1234\')'],
+  // A window identifier names a window on Linux only.
+  ['owner', 'x11:3a00007', 'ERR_INVALID_ARG_TYPE',
+    'The "options.owner" property must be of type bigint or an instance of ' +
+    'Buffer. Received type string (\'x11:3a00007\')'],
   ['owner', Buffer.alloc(4), 'ERR_INVALID_ARG_VALUE',
     'The property \'options.owner\' must be a window handle of 8 bytes. ' +
     'Received a Buffer of 4 bytes'],

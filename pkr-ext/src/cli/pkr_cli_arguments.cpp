@@ -7,6 +7,8 @@
 #include <string.h>
 
 #include "pkr_filters.h"
+#include "pkr_linux_owner.h"
+#include "pkr_linux_titles.h"
 
 namespace {
 
@@ -162,18 +164,8 @@ bool AppendKdialogFilters(LinuxText* text, const LinuxDialog& dialog) {
          AppendPatterns(text, filter.spec, true) &&
          PKRi_TextAppendString(text, ")|");
   }
-  ok = ok && PKRi_TextAppendString(text, kAllFilesName) &&
-       PKRi_TextAppendString(text, " (*)");
-  // An argument that starts with '-' would be read as an option (and an
-  // unknown one ends kdialog with the exit code of a cancel).
-  if (ok && text->data[0] == '-') {
-    LinuxText spaced{};
-    ok = PKRi_TextAppendChar(&spaced, ' ') &&
-         PKRi_TextAppend(&spaced, text->data, text->length);
-    PKRi_TextFree(text);
-    *text = spaced;
-  }
-  return ok;
+  return ok && PKRi_TextAppendString(text, kAllFilesName) &&
+         PKRi_TextAppendString(text, " (*)");
 }
 
 // Where the dialog opens: the folder, and for a save dialog the preset name
@@ -228,12 +220,13 @@ bool CliArguments::Add(const char* text) {
 }
 
 uint32_t PKRi_CliOwnerWindow(WindowHandle parentWindow) {
-  if (parentWindow.kind != 1) return 0;
+  // A Wayland handle names nothing the tools take.
+  uint32_t id = PKRi_OwnerX11Window(parentWindow);
+  if (id == 0) return 0;
   const char* display = PKRi_GetEnv("DISPLAY");
   if (display == nullptr || display[0] == '\0') return 0;
-  uintptr_t id = reinterpret_cast<uintptr_t>(parentWindow.handle);
   // zenity reads a signed 32-bit number; X11 ids have 29 bits.
-  return id <= 0x7FFFFFFF ? static_cast<uint32_t>(id) : 0;
+  return id <= 0x7FFFFFFF ? id : 0;
 }
 
 uint32_t PKRi_CliFilterAt(const LinuxDialog& dialog, uint32_t position) {
@@ -253,8 +246,7 @@ bool PKRi_ZenityArguments(const LinuxDialog& dialog, const CliContext& context,
   bool save = dialog.method == kSaveFile;
   bool folders = !save && dialog.directory;
   bool ok = args->Add("zenity") && args->Add("--file-selection") &&
-            (!IsPresent(dialog.title) ||
-             AddOptionText(args, "--title=", dialog.title));
+            AddOptionText(args, "--title=", PKRi_DialogTitle(dialog));
   if (ok && !save && dialog.multiple) ok = args->Add("--multiple");
   if (ok && folders) ok = args->Add("--directory");
   if (ok && save) {
@@ -282,8 +274,7 @@ bool PKRi_KdialogArguments(const LinuxDialog& dialog, const CliContext& context,
   bool save = dialog.method == kSaveFile;
   bool folders = !save && dialog.directory;
   bool ok = args->Add("kdialog") &&
-            (!IsPresent(dialog.title) ||
-             AddOptionText(args, "--title=", dialog.title)) &&
+            AddOptionText(args, "--title=", PKRi_DialogTitle(dialog)) &&
             (context.ownerWindow == 0 || AddOwner(args, context.ownerWindow));
   // Its folder dialog picks one folder only.
   if (ok && !save && !folders && dialog.multiple) {
@@ -294,8 +285,11 @@ bool PKRi_KdialogArguments(const LinuxDialog& dialog, const CliContext& context,
                                  : "--getopenfilename");
   LinuxText start{};
   ok = ok && AppendKdialogStart(&start, dialog, context.currentFolder);
+  // The start and the filters come after "--": a name or a filter that
+  // starts with '-' would be read as an option otherwise (and an unknown
+  // one ends kdialog with the exit code of a cancel).
   if (ok && (!folders || start.length > 0)) {
-    ok = args->Take(&start);
+    ok = args->Add("--") && args->Take(&start);
   }
   PKRi_TextFree(&start);
   if (ok && !folders) {

@@ -1,6 +1,8 @@
 // How a dialog becomes the argument list of zenity or kdialog. Each tool is
 // started from an argv array (never through a shell), so a text reaches it
-// exactly as written here; what is made safe is each tool's own syntax
+// exactly as written here. No text of the caller's can be read as an
+// option: zenity gets each after an option's '=', kdialog its positional
+// arguments after "--". What is made safe is each tool's own syntax
 // inside an argument (zenity's "NAME | PATTERN PATTERN" filters, kdialog's
 // "NAME (PATTERN PATTERN)|..." ones). Every text is made well-formed UTF-8,
 // which both tools expect of their arguments; the folder is a file name and
@@ -60,9 +62,10 @@ struct CliContext {
 // '|' in names cannot be mistaken for it.
 inline constexpr char kZenitySeparator[] = "//";
 
-// The owner as an X11 window id the tools take: 0 unless it is a window
-// (kind 1), the process has an X display to find it on, and the id fits the
-// 32-bit number the tools read (every X11 id does).
+// The owner as an X11 window id the tools take: 0 unless it is an X11
+// window (kind 1, or an "x11:HEX" identifier; a Wayland handle is ignored),
+// the process has an X display to find it on, and the id fits the 32-bit
+// number the tools read (every X11 id does).
 uint32_t PKRi_CliOwnerWindow(WindowHandle parentWindow);
 
 // Whether zenity's version matters for this dialog: only a save dialog or

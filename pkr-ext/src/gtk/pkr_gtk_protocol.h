@@ -22,8 +22,16 @@
  *   parent          the X11 window the dialog is transient for and modal
  *                   to, in decimal (1 to 4294967295); ignored where the
  *                   display is not X11
+ *   parent-wayland  the handle of a window that its program exported
+ *                   (xdg_foreign) for the dialog to be transient for
+ *                   (printable ASCII, not empty); used where the display is
+ *                   Wayland and GTK has its call for it, ignored elsewhere
  *   filter          a file type's name (UTF-8) (open and save only);
  *   pattern         a glob of the filter named last, one per field
+ *   extension       the extension (UTF-8, not empty, no '/') that a
+ *                   save dialog's name takes while the filter named last
+ *                   is current: the name's own, when it is another filter's
+ *                   or missing, becomes it (save only; at most one a filter)
  *   current-filter  the filter selected at first, by its position in
  *                   decimal (0: the first, which is also the default)
  *   show-hidden     "1": hidden files and folders are listed
@@ -90,8 +98,10 @@
 #define PKR_GTK_KEY_FOLDER "folder"
 #define PKR_GTK_KEY_NAME "name"
 #define PKR_GTK_KEY_PARENT "parent"
+#define PKR_GTK_KEY_PARENT_WAYLAND "parent-wayland"
 #define PKR_GTK_KEY_FILTER "filter"
 #define PKR_GTK_KEY_PATTERN "pattern"
+#define PKR_GTK_KEY_EXTENSION "extension"
 #define PKR_GTK_KEY_CURRENT_FILTER "current-filter"
 #define PKR_GTK_KEY_SHOW_HIDDEN "show-hidden"
 #define PKR_GTK_KEY_NO_OVERWRITE_CONFIRMATION "no-overwrite-confirmation"

@@ -7,6 +7,9 @@
 #include "pkr_filters.h"
 #include "pkr_gtk_internal.h"
 #include "pkr_gtk_protocol.h"
+#include "pkr_linux_owner.h"
+#include "pkr_linux_save_name.h"
+#include "pkr_linux_titles.h"
 
 namespace {
 
@@ -35,8 +38,9 @@ bool BytesField(LinuxText* request, const char* key, const char* value) {
 }
 
 // A filter's name, then one glob per extension of its comma list (an empty
-// extension gives "*.", as on the portal).
-bool FilterFields(LinuxText* request, const FilterItem& filter) {
+// extension gives "*.", as on the portal); for a save dialog, the extension
+// its name takes while the filter is current.
+bool FilterFields(LinuxText* request, const FilterItem& filter, bool save) {
   LinuxText extensions{};
   bool ok = TextField(request, PKR_GTK_KEY_FILTER, filter.name) &&
             PKRi_AppendWellFormedUtf8(&extensions, filter.spec);
@@ -48,6 +52,11 @@ bool FilterFields(LinuxText* request, const FilterItem& filter) {
       return PKRi_AppendExtensionPattern(request, extension, length);
     });
   }
+  if (ok && save &&
+      PKRi_DefaultExtension(extensions.data, &extension, &length)) {
+    ok = Field(request, PKR_GTK_KEY_EXTENSION,
+               [&] { return PKRi_TextAppend(request, extension, length); });
+  }
   PKRi_TextFree(&extensions);
   return ok;
 }
@@ -55,13 +64,6 @@ bool FilterFields(LinuxText* request, const FilterItem& filter) {
 const char* ActionOf(const LinuxDialog& dialog) {
   if (dialog.method == kSaveFile) return PKR_GTK_ACTION_SAVE;
   return dialog.directory ? PKR_GTK_ACTION_FOLDER : PKR_GTK_ACTION_OPEN;
-}
-
-// An X11 window id is 32 bits; nothing else can name a window, so another
-// value is no parent at all.
-bool HasParent(const LinuxDialog& dialog, uintptr_t* id) {
-  *id = reinterpret_cast<uintptr_t>(dialog.parentWindow.handle);
-  return dialog.parentWindow.kind == 1 && *id != 0 && *id <= 0xFFFFFFFFu;
 }
 
 bool HasFlag(const LinuxDialog& dialog, uint32_t flag) {
@@ -103,9 +105,7 @@ bool PKRi_AppendGtkRequest(LinuxText* request, const LinuxDialog& dialog) {
   if (ok && dialog.multiple && !save) {
     ok = BytesField(request, PKR_GTK_KEY_MULTIPLE, PKR_GTK_YES);
   }
-  if (ok && IsPresent(dialog.title)) {
-    ok = TextField(request, PKR_GTK_KEY_TITLE, dialog.title);
-  }
+  ok = ok && TextField(request, PKR_GTK_KEY_TITLE, PKRi_DialogTitle(dialog));
   if (ok && IsPresent(dialog.acceptLabel)) {
     ok = LabelField(request, PKR_GTK_KEY_ACCEPT, dialog.acceptLabel);
   }
@@ -118,11 +118,16 @@ bool PKRi_AppendGtkRequest(LinuxText* request, const LinuxDialog& dialog) {
   if (ok && save && IsPresent(dialog.name)) {
     ok = TextField(request, PKR_GTK_KEY_NAME, dialog.name);
   }
-  uintptr_t parent;
-  if (ok && HasParent(dialog, &parent)) {
+  // An X11 window id is 32 bits: another value is no parent at all.
+  uint32_t parent = PKRi_OwnerX11Window(dialog.parentWindow);
+  if (ok && parent != 0) {
     char decimal[24];
-    snprintf(decimal, sizeof decimal, "%" PRIuPTR, parent);
+    snprintf(decimal, sizeof decimal, "%" PRIu32, parent);
     ok = BytesField(request, PKR_GTK_KEY_PARENT, decimal);
+  }
+  const char* exported = PKRi_OwnerWaylandHandle(dialog.parentWindow);
+  if (ok && exported != nullptr) {
+    ok = TextField(request, PKR_GTK_KEY_PARENT_WAYLAND, exported);
   }
   if (ok && HasFlag(dialog, PKR_SHOW_HIDDEN)) {
     ok = BytesField(request, PKR_GTK_KEY_SHOW_HIDDEN, PKR_GTK_YES);
@@ -135,7 +140,7 @@ bool PKRi_AppendGtkRequest(LinuxText* request, const LinuxDialog& dialog) {
     // The caller's filters, "All files" last, the caller's current (the
     // first by default).
     for (uint32_t i = 0; ok && i < dialog.filterCount; ++i) {
-      ok = FilterFields(request, dialog.filterList[i]);
+      ok = FilterFields(request, dialog.filterList[i], save);
     }
     char current[24];
     snprintf(current, sizeof current, "%" PRIu32, CurrentFilter(dialog));

@@ -13,6 +13,7 @@
 #include "pkr_linux_dialog.h"
 #include "pkr_linux_internal.h"
 #include "pkr_linux_messages.h"
+#include "pkr_linux_save_name.h"
 
 namespace msg = pkr_linux_messages;
 
@@ -232,7 +233,17 @@ DialogResult PKR_ShowSaveFile(char** outPath, const SaveFileOptions* options) {
   dialog.acceptLabel = options->acceptLabel;
   dialog.cancelLabel = options->cancelLabel;
   dialog.parentWindow = options->parentWindow;
-  return ShowSingle(&dialog, options->defaultPath, outPath);
+  uint32_t current =
+      t_extras != nullptr ? t_extras->filterIndex : PKR_NO_FILTER_INDEX;
+  char* name = nullptr;
+  if (!PKRi_SaveNameWithExtension(options->defaultName, options->filterList,
+                                  options->filterCount, current, &name)) {
+    return Failed;
+  }
+  if (name != nullptr) dialog.name = name;
+  DialogResult result = ShowSingle(&dialog, options->defaultPath, outPath);
+  if (name != nullptr) PKRi_Free(name);
+  return result;
 }
 
 DialogResult PKR_ShowPickFolder(char** outPath, const FolderOptions* options) {

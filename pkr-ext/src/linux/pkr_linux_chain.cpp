@@ -8,7 +8,8 @@
 // wait once. One that is unable for that call only (a portal that runs but
 // did not answer in time) is asked again on the next call. When none can, the
 // call fails with one message that names each provider tried and why it could
-// not.
+// not; when the one that shows a dialog fails, its message also names why
+// each before it could not.
 
 #include <pthread.h>
 #include <stdlib.h>
@@ -91,8 +92,7 @@ struct KeptMessage {
 pthread_mutex_t g_keptLock = PTHREAD_MUTEX_INITIALIZER;
 KeptMessage* g_kept = nullptr;
 
-// The kept copy of `text`; the constant kNoDialog when there is no memory
-// for one.
+// The kept copy of `text`; null when there is no memory for one.
 const char* Keep(const LinuxText& text) {
   pthread_mutex_lock(&g_keptLock);
   const char* found = nullptr;
@@ -111,27 +111,50 @@ const char* Keep(const LinuxText& text) {
     }
   }
   pthread_mutex_unlock(&g_keptLock);
-  return found != nullptr ? found : msg::kNoDialog;
+  return found;
 }
 
-// "No file dialog could be shown: portal: no session bus; gtk: not found."
-// `unable[i]` is why the provider order[i] could not show this dialog.
-const char* NoDialogMessage(const int* order, const char* const* unable,
-                            int count) {
+// `sentence` without its full stop, then why each of the providers
+// order[0..count) that could not show this dialog could not (`unable[i]`
+// for order[i], null for one that was not asked): "No file dialog could be
+// shown: portal: no session bus; gtk: not found." The sentence alone when
+// none of them is unable, or when there is no memory.
+const char* WithReasons(const char* sentence, const int* order,
+                        const char* const* unable, int count) {
   LinuxText text{};
-  // kNoDialog without its full stop, then each provider's reason.
-  bool ok = PKRi_TextAppend(&text, msg::kNoDialog, strlen(msg::kNoDialog) - 1);
+  bool ok = PKRi_TextAppend(&text, sentence, strlen(sentence) - 1);
+  int named = 0;
   for (int i = 0; ok && i < count; ++i) {
-    const Provider& provider = g_providers[order[i]];
-    ok = PKRi_TextAppendString(&text, i == 0 ? ": " : "; ") &&
-         PKRi_TextAppendString(&text, provider.name) &&
+    if (unable[i] == nullptr) continue;
+    ok = PKRi_TextAppendString(&text, named++ == 0 ? ": " : "; ") &&
+         PKRi_TextAppendString(&text, g_providers[order[i]].name) &&
          PKRi_TextAppendString(&text, ": ") &&
          PKRi_TextAppendString(&text, unable[i]);
   }
-  ok = ok && PKRi_TextAppendChar(&text, '.');
-  const char* message = ok ? Keep(text) : msg::kNoDialog;
+  ok = ok && named > 0 && PKRi_TextAppendChar(&text, '.');
+  const char* message = ok ? Keep(text) : nullptr;
   PKRi_TextFree(&text);
-  return message;
+  return message != nullptr ? message : sentence;
+}
+
+// The failure of the provider at order[at], which showed a dialog, and why
+// each provider before it could not (`unable`, as for WithReasons): "zenity
+// ended with an error. The providers before it could not show a dialog: gtk:
+// cannot open display." So the cause a user can mend (a stale DISPLAY, say) is
+// not lost behind the last provider's failure. Its message as it is when none
+// was passed over.
+const char* FailureMessage(const char* failure, const int* order,
+                           const char* const* unable, int at) {
+  if (failure == nullptr || failure == msg::kOutOfMemory) return failure;
+  const char* reasons = WithReasons(msg::kBeforeIt, order, unable, at);
+  if (reasons == msg::kBeforeIt) return failure;
+  LinuxText text{};
+  bool ok = PKRi_TextAppendString(&text, failure) &&
+            PKRi_TextAppendChar(&text, ' ') &&
+            PKRi_TextAppendString(&text, reasons);
+  const char* message = ok ? Keep(text) : nullptr;
+  PKRi_TextFree(&text);
+  return message != nullptr ? message : failure;
 }
 
 bool IsClosed(DialogCloser closer) {
@@ -154,6 +177,9 @@ DialogResult PKRi_RunDialog(const LinuxDialog& dialog,
     unable[i] = provider.unable.load();
     if (unable[i] != nullptr) continue;
     ProviderOutcome outcome = provider.run(dialog, closer, outPaths);
+    if (outcome.unable == nullptr && outcome.result == Failed) {
+      return PKRi_Fail(FailureMessage(PKR_GetError(), order, unable, i));
+    }
     if (outcome.unable == nullptr) return outcome.result;
     unable[i] = outcome.unable;
     if (outcome.thisCallOnly) continue;
@@ -161,5 +187,5 @@ DialogResult PKRi_RunDialog(const LinuxDialog& dialog,
     provider.unable.compare_exchange_strong(none, outcome.unable);
   }
   if (IsClosed(closer)) return Cancelled;
-  return PKRi_Fail(NoDialogMessage(order, unable, count));
+  return PKRi_Fail(WithReasons(msg::kNoDialog, order, unable, count));
 }

@@ -10,6 +10,7 @@
     "TESSALY_LINUX_DIALOG must list portal, gtk, zenity or kdialog, " \
     "separated by commas.")                                           \
   X(kNoDialog, "No file dialog could be shown.")                      \
+  X(kBeforeIt, "The providers before it could not show a dialog.")    \
   X(kChildWaitFailed, "Waiting for the dialog program failed.")       \
   X(kNewCloserFailed, "Could not create a dialog closer.")            \
   X(kNoPathAtIndex, "The path set has no path at that index.")        \

@@ -245,6 +245,12 @@ void WriteOptions(MessageWriter* writer, const LinuxDialog& dialog,
 }  // namespace
 
 bool PKRi_AppendParentWindow(LinuxText* text, WindowHandle parentWindow) {
+  // A window identifier goes as the caller gave it ("x11:HEX" or
+  // "wayland:HANDLE"): the portal's own form.
+  if (parentWindow.kind == 2 && parentWindow.handle != nullptr) {
+    return PKRi_TextAppendString(text,
+                                 static_cast<const char*>(parentWindow.handle));
+  }
   if (parentWindow.kind != 1) return PKRi_TextAppend(text, "", 0);
   char id[32];
   snprintf(id, sizeof id, "x11:%" PRIxPTR,

@@ -54,7 +54,14 @@ function shownBy(argv, row) {
   assert.equal(options.includes('--separate-output'), multiple,
     'one path a line for several');
   const action = METHODS[argv[at]];
-  const [start = '', filterList = null, ...rest] = argv.slice(at + 1);
+  // Where it opens and the filters follow "--" (which none of them is read
+  // as an option after); a folder dialog that opens where it would by
+  // itself has neither.
+  const positionals = argv.slice(at + 1);
+  if (positionals.length > 0) {
+    assert.equal(positionals.shift(), '--', 'the options end first');
+  }
+  const [start = '', filterList = null, ...rest] = positionals;
   assert.deepEqual(rest, [], 'nothing after the filters');
   assert.equal(filterList === null, action === 'folder',
     'filters for files only');

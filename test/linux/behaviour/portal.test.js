@@ -113,6 +113,7 @@ function resultsFor(call, row) {
 
 const portalAdapter = {
   name: 'portal',
+  ownTitles: 'the portal\'s backends choose their own',
   ignores: { cancelLabel: 'the portal has no cancel label',
     showHidden: 'the portal has no option for it',
     overwritePrompt: 'the portal asks before a file is replaced, always',

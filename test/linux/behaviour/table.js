@@ -21,6 +21,9 @@
 //   `choices` (each comes back at its initial value).
 // - `currentFirst` (optional): the provider shows the current filter first
 //   among the filters (the tools that select their first by themselves).
+// - `ownTitles` (optional): why the provider's dialog without a title of
+//   the caller's gets none of ours (its own then shows: the portal's
+//   backends choose theirs).
 // - `ownerWindow()`: a window for the rows with an owner, { option, id }:
 //   the option to pass and the id the dialog is to show.
 // - `show(row, start)`: `start(options)` makes the row's call with those
@@ -40,7 +43,7 @@ const { callWithOptions } = require('../helpers');
 const UNSET = {
   action: undefined,  // 'open', 'folder' or 'save': always given
   multiple: false,
-  title: null,  // the provider's own
+  title: null,  // the provider's own (see KIND for ours)
   filters: undefined,  // [{ name, patterns }]: always given
   currentFilter: undefined,  // a filter's name, or null: always given
   folder: null,  // where it opens, when not where it would by itself
@@ -86,18 +89,19 @@ function makeFixture(dir) {
   return fixture;
 }
 
-// A dialog of the kind of each function, nothing else set.
+// A dialog of the kind of each function, nothing else set: a title a
+// desktop user expects, not the program's name.
 const KIND = {
   pickFile: { action: 'open', multiple: false, filters: [ALL_FILES],
-    currentFilter: 'All files' },
+    currentFilter: 'All files', title: 'Open File' },
   pickFiles: { action: 'open', multiple: true, filters: [ALL_FILES],
-    currentFilter: 'All files' },
+    currentFilter: 'All files', title: 'Open Files' },
   pickDirectory: { action: 'folder', multiple: false, filters: [],
-    currentFilter: null },
+    currentFilter: null, title: 'Select Folder' },
   pickDirectories: { action: 'folder', multiple: true, filters: [],
-    currentFilter: null },
+    currentFilter: null, title: 'Select Folders' },
   pickSaveFile: { action: 'save', multiple: false, filters: [ALL_FILES],
-    currentFilter: 'All files', overwrite: true },
+    currentFilter: 'All files', overwrite: true, title: 'Save File' },
 };
 
 // The choices of the rows with further settings, as given and as shown.
@@ -184,7 +188,20 @@ function rows(f) {
         f.saves, 'n\uD800', 't\uDFFF'],
       shows: { filters: [{ name: 'a\uFFFDb', patterns: TEXT.patterns },
         ALL_FILES], currentFilter: 'a\uFFFDb', folder: f.saves,
-      name: 'n\uFFFD', title: 't\uFFFD' }, answer: { cancel: true },
+      name: 'n\uFFFD.txt', title: 't\uFFFD' }, answer: { cancel: true },
+      returns: null },
+    { what: 'save: a name without an extension takes the current filter\'s ' +
+      'first', fn: 'pickSaveFile', args: [[IMAGE_FILTER, TEXT_FILTER],
+      f.saves, 'report é', 'Extension'], options: { filterIndex: 1 },
+    effects: { filterIndex: { currentFilter: 'Text é' } },
+    shows: { filters: [IMAGES, TEXT, ALL_FILES], currentFilter: 'Images',
+      folder: f.saves, name: 'report é.txt', title: 'Extension' },
+    answer: { accept: true }, returns: path.join(f.saves, 'report é.txt') },
+    { what: 'save: the first of the filter\'s extensions', fn: 'pickSaveFile',
+      args: [[{ name: 'CSV', extensions: 'csv,txt' }], f.saves, 'table'],
+      shows: { filters: [{ name: 'CSV', patterns: ['*.[cC][sS][vV]',
+        '*.[tT][xX][tT]'] }, ALL_FILES], currentFilter: 'CSV',
+      folder: f.saves, name: 'table.csv' }, answer: { cancel: true },
       returns: null },
     { what: 'one file with every further setting, left as they opened',
       fn: 'pickFile', args: [[IMAGE_FILTER, TEXT_FILTER], f.pick, 'Further'],
@@ -269,6 +286,7 @@ function ignoredWhy(adapter, row, column) {
 // filter first for an adapter that shows it so.
 function expectedShown(adapter, row) {
   const expected = { ...UNSET, ...KIND[row.fn], ...row.shows };
+  if (adapter.ownTitles && !argumentOf(row, 'title')) expected.title = null;
   for (const [setting, effect] of Object.entries(row.effects ?? {})) {
     if (!(setting in adapter.ignores)) Object.assign(expected, effect);
   }
@@ -308,6 +326,7 @@ async function runTable(adapter, fixture) {
   for (const name of Object.keys(adapter.untold ?? {})) {
     assert.ok(['filterIndex', 'choices'].includes(name), `nothing ${name}`);
   }
+  assert.ok(!('title' in (adapter.ignores ?? {})), 'titles are honoured');
   for (const row of rows(fixture)) {
     const what = `${adapter.name}: ${row.what}`;
     const owner = row.owner === 'window' ? await adapter.ownerWindow() :
@@ -341,7 +360,9 @@ function choicesFoundIn(texts, row) {
 // cancel; the save dialog accepted gives its folder and name.
 function answeredPaths(row) {
   if (row.answer.cancel) return null;
-  if (row.answer.accept) return [path.join(row.args[1], row.args[2])];
+  if (row.answer.accept) {
+    return [path.join(row.args[1], row.shows.name ?? row.args[2])];
+  }
   return row.answer.choose;
 }
 

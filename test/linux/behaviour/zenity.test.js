@@ -130,9 +130,6 @@ test('the behaviour table on zenity\'s arguments', () =>
     TESSALY_LINUX_DIALOG: 'zenity' }, () =>
     runTable(argumentsAdapter, fixture)));
 
-// zenity's own title, when it is given none.
-const OWN_TITLE = 'zenity';
-
 // The real zenity: the title as X shows it, and the value of the answer a
 // user gives.
 function realAdapter(windows, user, x) {
@@ -162,7 +159,7 @@ function realAdapter(windows, user, x) {
         const id = String(showing.id);
         await user.xdo.sync(id);
         await windows.sync();  // Its title has been read.
-        const title = showing.name === OWN_TITLE ? null : showing.name;
+        const title = showing.name;
         const { answer } = row;
         if (answer.cancel) await user.cancel(id);
         else if (answer.accept) await user.accept(id);

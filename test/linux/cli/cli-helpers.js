@@ -175,13 +175,17 @@ function zenityProcesses(display) {
 // Runs the fixture in a node process of its own with `env` laid over this
 // one's: the calls in order (see fixtures/calls.js); resolves with their
 // outcomes.
-function runCalls(calls, env) {
+// With `deleteCurrentFolder`, the process starts in a folder of its own and
+// deletes it before the first call.
+function runCalls(calls, env, { deleteCurrentFolder = false } = {}) {
   const childEnv = { ...process.env, ...env };
   if (PRELOAD !== undefined) childEnv.LD_PRELOAD = PRELOAD;
+  const cwd = deleteCurrentFolder ? fs.mkdtempSync(path.join(STAND_IN_ROOT,
+    'gone-')) : undefined;
   return guarded('the fixture to end', new Promise((resolve, reject) => {
     const child = spawn(process.execPath, [FIXTURE,
-      JSON.stringify({ module: MODULE_PATH, calls })],
-      { env: childEnv, stdio: ['ignore', 'pipe', 'inherit'] });
+      JSON.stringify({ module: MODULE_PATH, calls, deleteCurrentFolder })],
+      { env: childEnv, cwd, stdio: ['ignore', 'pipe', 'inherit'] });
     let out = '';
     child.stdout.on('data', (data) => { out += data; });
     child.once('error', reject);

@@ -74,15 +74,21 @@ test('zenity: texts it cannot hold as they are, a name without a folder, ' +
     // Its separator inside a filter's name shows as a broken bar, a space
     // in a pattern (its pattern separator) matches as any character.
     [['pickFiles', [[{ name: 'a|b', extensions: 't x' }]]],
-      ['--file-selection', '--multiple', '--separator=//',
+      ['--file-selection', '--title=Open Files', '--multiple', '--separator=//',
         '--file-filter=a\u00a6b | *.[tT]?[xX]', all]],
     // zenity takes a name without a folder as it is.
     [['pickSaveFile', [[], undefined, 'r 1.csv']],
-      ['--file-selection', '--save', '--confirm-overwrite', '--separator=//',
-        '--filename=r 1.csv', all]],
+      ['--file-selection', '--title=Save File', '--save',
+        '--confirm-overwrite', '--separator=//', '--filename=r 1.csv', all]],
     [['pickFile', [[]], { owner }],
-      ['--file-selection', '--separator=//', all, '--attach=4194311',
-        '--modal']],
+      ['--file-selection', '--title=Open File', '--separator=//', all,
+        '--attach=4194311', '--modal']],
+    // A window identifier: its X11 id; a Wayland handle is ignored.
+    [['pickFile', [[]], { owner: 'x11:40000A' }],
+      ['--file-selection', '--title=Open File', '--separator=//', all,
+        '--attach=4194314', '--modal']],
+    [['pickFile', [[]], { owner: 'wayland:0f1e2d3c' }],
+      ['--file-selection', '--title=Open File', '--separator=//', all]],
   ];
   const runs = [];
   for (const [row, expected] of rows) {
@@ -101,13 +107,81 @@ test('zenity: texts it cannot hold as they are, a name without a folder, ' +
 });
 
 test('kdialog: a save dialog\'s name without a folder opens in the current ' +
-  'one', async () => {
+  'one; an owner\'s X11 window', async () => {
   standIn.skipAll();
   standIn.plan('answer', 1);
   const [record] = await argumentsOf('kdialog',
     ['pickSaveFile', [[], undefined, 'r.csv']]);
-  assert.deepEqual(record.argv,
-    ['--getsavefilename', `${process.cwd()}/r.csv`, 'All files (*)']);
+  assert.deepEqual(record.argv, ['--title=Save File', '--getsavefilename',
+    '--', `${process.cwd()}/r.csv`, 'All files (*)']);
+  // An owner's X11 window, from an id or a window identifier; a Wayland
+  // handle is ignored.
+  for (const [owner, attach] of [[0x400007n, ['--attach=4194311']],
+    ['x11:40000a', ['--attach=4194314']], ['wayland:0f1e2d3c', []]]) {
+    const [owned] = await argumentsOf('kdialog',
+      ['pickDirectory', [], { owner }]);
+    assert.deepEqual(owned.argv, ['--title=Select Folder', ...attach,
+      '--getexistingdirectory'], String(owner));
+  }
+});
+
+// The arguments a tool reads as options: kdialog's before "--", each of
+// zenity's (which takes every text after an option's '='). Each must be one
+// of ours; what follows kdialog's "--" is never an option.
+const OWN_OPTIONS = {
+  zenity: /^--(file-selection|multiple|directory|save|confirm-overwrite|modal|(title|separator|filename|file-filter|attach)=.*)$/s,
+  kdialog: /^--(multiple|separate-output|getsavefilename|getopenfilename|getexistingdirectory|(title|attach)=.*)$/s,
+};
+function optionsAndPositionals(tool, argv) {
+  const end = tool === 'kdialog' ? argv.indexOf('--') : argv.length;
+  const options = argv.slice(0, end < 0 ? argv.length : end);
+  for (const option of options) {
+    assert.match(option, OWN_OPTIONS[tool], `${tool}: ${argv.join(' ')}`);
+  }
+  return { options, positionals: end < 0 ? [] : argv.slice(end + 1) };
+}
+
+test('no text of the caller\'s reaches a tool as an option, also with the ' +
+  'current folder deleted', async () => {
+  const calls = [
+    { fn: 'pickSaveFile', args: [[{ name: '-f', extensions: 'csv' }], null,
+      '-name', '-title'] },
+    { fn: 'pickSaveFile', args: [[], '-folder', '--getexistingdirectory'] },
+    { fn: 'pickDirectory', args: ['-folder', '-title'] },
+  ];
+  const methods = ['--getsavefilename', '--getsavefilename',
+    '--getexistingdirectory'];
+  for (const tool of ['zenity', 'kdialog']) {
+    const fresh = new StandIn([tool]);
+    try {
+      fresh.plan('answer', tool === 'zenity' ? 70 : 1);
+      const outcomes = await runCalls(calls, { ...fresh.env(baseEnv),
+        DISPLAY: ':4242', TESSALY_LINUX_DIALOG: tool },
+      { deleteCurrentFolder: true });
+      assert.deepEqual(outcomes, calls.map(() => ({ value: null })), tool);
+      const dialogs = fresh.records().filter((r) => r.argv[0] !== '--version')
+        .sort((a, b) => a.pid - b.pid).map((r) => r.argv);
+      assert.equal(dialogs.length, calls.length, tool);
+      const read = dialogs.map((argv) => optionsAndPositionals(tool, argv));
+      assert.ok(dialogs[0].includes('--title=-title'), tool);
+      assert.ok(dialogs[2].includes('--title=-title'), tool);
+      if (tool === 'zenity') {
+        assert.ok(dialogs[0].includes('--filename=-name.csv'), dialogs[0]);
+        assert.ok(dialogs[0].includes('--file-filter=-f | *.[cC][sS][vV]'));
+        assert.ok(dialogs[1].includes('--filename=--getexistingdirectory'));
+      } else {
+        // One method each, the caller's names and filters after "--".
+        read.forEach(({ options }, i) => assert.deepEqual(options.filter((o) =>
+          o.startsWith('--get')), [methods[i]], dialogs[i].join(' ')));
+        assert.deepEqual(read[0].positionals,
+          ['-name.csv', '-f (*.[cC][sS][vV])|All files (*)']);
+        assert.deepEqual(read[1].positionals,
+          ['--getexistingdirectory', 'All files (*)']);
+      }
+    } finally {
+      fresh.end();
+    }
+  }
 });
 
 // Runs one call with the stand-in answering as planned.
@@ -233,6 +307,32 @@ test('why a tool cannot show a dialog, found without starting it',
       quiet.end();
     }
   });
+
+test('a tool that fails after the providers before it could not show a ' +
+  'dialog: the message names why each could not', async () => {
+  const fresh = new StandIn(['zenity']);
+  try {
+    fresh.plan('answer', 5);
+    const env = { ...fresh.env(baseEnv), DISPLAY: ':4242',
+      DBUS_SESSION_BUS_ADDRESS: `unix:path=${fresh.dir}/no-bus` };
+    const pick = { fn: 'pickFile', args: [[]] };
+    const failed = 'zenity ended with an error.';
+    const before = 'The providers before it could not show a dialog';
+    // The second call passes over the providers found unable by the first,
+    // and still names them.
+    assert.deepEqual(await runCalls([pick, pick], { ...env,
+      TESSALY_LINUX_DIALOG: 'portal,gtk,zenity' }), [
+      { error: `${failed} ${before}: portal: no session bus; gtk: cannot ` +
+        'open display.' },
+      { error: `${failed} ${before}: portal: no session bus; gtk: cannot ` +
+        'open display.' }]);
+    // Alone, its message is as it was.
+    assert.deepEqual(await runCalls([pick], { ...env,
+      TESSALY_LINUX_DIALOG: 'zenity' }), [{ error: failed }]);
+  } finally {
+    fresh.end();
+  }
+});
 
 test('zenity 4 gets neither --confirm-overwrite nor --attach, and an ' +
   'unreadable version is asked again', async () => {

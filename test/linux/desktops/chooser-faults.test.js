@@ -37,7 +37,10 @@ const ROWS = [
     (file) => ({ value: file })],
   ['is ready, then answers garbage: the call fails', 'printf ' +
     '\'ready\\0chosen\\0one\\0/tmp/a\\0\'', 0,
-  () => ({ error: 'Could not read the GTK chooser\'s answer.' })],
+  // Its failure, and why the portal before it could not show a dialog.
+  () => ({ error: 'Could not read the GTK chooser\'s answer. The providers ' +
+    'before it could not show a dialog: portal: no desktop portal on the ' +
+    'session bus.' })],
 ];
 
 for (const [what, script, zenityRuns, outcome] of ROWS) {

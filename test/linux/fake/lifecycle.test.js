@@ -72,10 +72,14 @@ test('a choice made before the abort stands', async () => {
   await fake.portal.next('client-gone');
 });
 
-test('owner reaches the portal as an X11 parent window', async () => {
+test('owner reaches the portal as an X11 parent window, and a window ' +
+  'identifier as it is given', async () => {
   const xid = Buffer.alloc(8);
   xid.writeBigUInt64LE(0x3a00007n);
-  const cases = [[xid, 'x11:3a00007'], [0x1c00042n, 'x11:1c00042']];
+  const handle = `wayland:${'a1-B2_c3'.repeat(128)}`;  // 1,024 after it
+  const cases = [[xid, 'x11:3a00007'], [0x1c00042n, 'x11:1c00042'],
+    ['x11:3A00007', 'x11:3A00007'], ['x11:ffffffff', 'x11:ffffffff'],
+    ['wayland:0f1e2d3c', 'wayland:0f1e2d3c'], [handle, handle]];
   for (const [owner, parent] of cases) {
     for (const name of FUNCTIONS) {
       fake.portal.plan('answer', '1');
@@ -86,6 +90,33 @@ test('owner reaches the portal as an X11 parent window', async () => {
       await fake.portal.next('client-gone');
     }
   }
+});
+
+test('an owner string that is no window identifier throws, and no portal ' +
+  'call is made', () => {
+  const wrongValue = (received) => ({ name: 'TypeError',
+    code: 'ERR_INVALID_ARG_VALUE', message: 'The property \'options.owner\' ' +
+      'must be a window identifier "x11:HEX" or "wayland:HANDLE". Received ' +
+      received });
+  const cases = [
+    ['', "''"], ['x11:', "'x11:'"], ['x11:3a0000700', "'x11:3a0000700'"],
+    ['x11:0x3a', "'x11:0x3a'"], ['x11:3g', "'x11:3g'"],
+    ['X11:3a', "'X11:3a'"], ['wayland:', "'wayland:'"],
+    ['wayland:a b', "'wayland:a b'"], ['wayland:é', "'wayland:é'"],
+    ['wayland:a\n', "'wayland:a\\n'"], ['3a00007', "'3a00007'"],
+    [`wayland:${'h'.repeat(1025)}`, `'wayland:${'h'.repeat(119)}...`],
+  ];
+  for (const name of FUNCTIONS) {
+    for (const [owner, received] of cases) {
+      assert.throws(() => callWithOptions(name, { owner }),
+        wrongValue(received), `${name} ${JSON.stringify(owner)}`);
+    }
+    assert.throws(() => callWithOptions(name, { owner: 7 }), {
+      name: 'TypeError', code: 'ERR_INVALID_ARG_TYPE',
+      message: 'The "options.owner" property must be one of type bigint or ' +
+        'string or an instance of Buffer. Received type number (7)' }, name);
+  }
+  assert.deepEqual(fake.portal.pending('call'), []);
 });
 
 test('process.exit() with portal dialogs open ends the process promptly',

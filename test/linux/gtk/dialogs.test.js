@@ -170,6 +170,11 @@ test('owner: the dialog is transient for and modal to the window, as X ' +
     ['pickDirectories', [undefined, TITLE], BigInt(owner), owner],
     ['pickSaveFile', [[], undefined, undefined, TITLE], BigInt(owner), owner],
     ['pickFile', [[], undefined, TITLE], BigInt(gone), null],
+    // A window identifier: its X11 id; a Wayland handle names nothing on X.
+    ['pickSaveFile', [[], undefined, undefined, TITLE],
+      `x11:${owner.toString(16).toUpperCase()}`, owner],
+    ['pickDirectory', [undefined, TITLE], `x11:${owner.toString(16)}`, owner],
+    ['pickFile', [[], undefined, TITLE], 'wayland:0f1e2d3c', null],
   ];
   try {
     for (const [name, leading, ownerOption, expected] of cases) {

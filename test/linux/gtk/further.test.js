@@ -165,6 +165,37 @@ test('filterIndex makes that filter current; the result follows the one ' +
   }
 });
 
+test('the save dialog\'s name takes the extension of the filter the user ' +
+  'makes current; Return saves that file', async () => {
+  const saves = path.join(files, 'saves');
+  const filters = [{ name: 'CSV table', extensions: 'csv' },
+    { name: 'Text', extensions: 'txt,text' }];
+  const cases = [
+    // [the name given, its options, the name shown, keys in the filter
+    //  list, the filter current then, the name then]
+    ['report', {}, 'report.csv', ['Down'], 'Text', 'report.txt'],
+    ['table', { filterIndex: 1 }, 'table.txt', ['Up'], 'CSV table',
+      'table.csv'],
+    // "All files" has no extension: the name stays.
+    ['sheet', {}, 'sheet.csv', ['Down', 'Down'], 'All files', 'sheet.csv'],
+    // An extension of the user's own stays too.
+    ['notes.md', {}, 'notes.md', ['Down'], 'Text', 'notes.md'],
+  ];
+  for (const [name, options, shownName, keys, current, finalName] of cases) {
+    const what = `${name} ${JSON.stringify(options)} ${keys}`;
+    const { value } = await answered('pickSaveFile',
+      [filters, saves, name, TITLE], options, async (id, report, shown) => {
+        assert.equal(shown.current_name, shownName, what);
+        const changed = await pickFromList(user, id, report,
+          (r) => r.filter_list, keys, (r) => r.current_filter === current);
+        assert.equal(changed.current_name, finalName, what);
+        await user.focusSaveName(id);
+        await user.accept(id);
+      });
+    assert.equal(value, path.join(saves, finalName), what);
+  }
+});
+
 const CHOICES = [
   { id: 'header', label: 'First row as header', value: true },
   { id: 'encoding', label: 'Encoding', value: 'latin1', values: [

@@ -40,8 +40,10 @@ function useGtkSession(session) {
 
 // A session with a display and a bus on which nothing is started (so no
 // portal), used by this process; its window log follows every window.
-async function startGtkSession(name) {
-  const session = await startSession({ display: true, name });
+// `screen` is the display's, WIDTHxHEIGHTxDEPTH (Xvfb's default of ours
+// without it).
+async function startGtkSession(name, { screen } = {}) {
+  const session = await startSession({ display: true, name, screen });
   let windows;
   try {
     windows = await followWindows(session);
@@ -147,9 +149,15 @@ function selectAllListed(user, id, report) {
 // Clicks the middle of a widget that the report placed on the screen
 // (its `box`).
 async function clickBox(user, box) {
-  await user.xdo.xdotool('mousemove', '--sync',
-    String(box.x + Math.floor(box.width / 2)),
-    String(box.y + Math.floor(box.height / 2)), 'click', '1');
+  const x = box.x + Math.floor(box.width / 2);
+  const y = box.y + Math.floor(box.height / 2);
+  // xdotool's --sync waits for the pointer to move, which it never does
+  // when it is there already (the same list clicked again): that wait
+  // would only end by xdotool's own timeout.
+  const at = await user.xdo.xdotool('getmouselocation', '--shell');
+  const here = at.includes(`X=${x}\n`) && at.includes(`Y=${y}\n`);
+  await user.xdo.xdotool('mousemove', ...(here ? [] : ['--sync']), String(x),
+    String(y), 'click', '1');
 }
 
 // Opens a drop-down list of the dialog `id` (`listOf(report)` is its part

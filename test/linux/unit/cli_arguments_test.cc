@@ -36,6 +36,19 @@ Args Built(bool (*build)(const LinuxDialog&, const CliContext&, CliArguments*),
   return list;
 }
 
+// A save dialog whose every text starts with '-', with no folder to put
+// its name in (the current one was deleted).
+const FilterItem kDashedFilters[] = {{"-f", "csv"}};
+LinuxDialog Dashed() {
+  LinuxDialog dialog{};
+  dialog.method = kSaveFile;
+  dialog.filterList = kDashedFilters;
+  dialog.filterCount = 1;
+  dialog.name = "-n.csv";
+  dialog.title = "-t";
+  return dialog;
+}
+
 struct Case {
   const char* what;
   LinuxDialog dialog;
@@ -77,10 +90,11 @@ TEST(CliArguments, ZenityGetsEverySettingItCanTake) {
   const CliContext owned4{0x400007, false, nullptr};
   LinuxDialog badTitle = Open(false, false, nullptr, "T\xFF!");
   const Case cases[] = {
-      {"one file, nothing set",
+      {"one file, nothing set: the title of its kind",
        Open(false, false, nullptr, nullptr),
        none,
-       {"zenity", "--file-selection", "--separator=//", kZenityAll}},
+       {"zenity", "--file-selection", "--title=Open File", "--separator=//",
+        kZenityAll}},
       {"files with filters, title and folder",
        WithFilters(Open(true, false, "/srv/a b", "Pick -x")),
        none,
@@ -90,38 +104,53 @@ TEST(CliArguments, ZenityGetsEverySettingItCanTake) {
       {"folders: no filters",
        WithFilters(Open(true, true, "/", nullptr)),
        none,
-       {"zenity", "--file-selection", "--multiple", "--directory",
-        "--separator=//", "--filename=/"}},
+       {"zenity", "--file-selection", "--title=Select Folders", "--multiple",
+        "--directory", "--separator=//", "--filename=/"}},
       {"save on 3.x asks before replacing",
        Save("/srv/", "report.csv"),
        zenity3,
-       {"zenity", "--file-selection", "--save", "--confirm-overwrite",
-        "--separator=//", "--filename=/srv/report.csv", kZenityImages,
-        kZenityOther, kZenityAll}},
+       {"zenity", "--file-selection", "--title=Save File", "--save",
+        "--confirm-overwrite", "--separator=//", "--filename=/srv/report.csv",
+        kZenityImages, kZenityOther, kZenityAll}},
       {"save on 4: GTK asks by itself",
        Save(nullptr, "report.csv"),
        none,
-       {"zenity", "--file-selection", "--save", "--separator=//",
-        "--filename=report.csv", kZenityImages, kZenityOther, kZenityAll}},
+       {"zenity", "--file-selection", "--title=Save File", "--save",
+        "--separator=//", "--filename=report.csv", kZenityImages, kZenityOther,
+        kZenityAll}},
       {"save without a name",
        Save("/srv", nullptr),
        none,
-       {"zenity", "--file-selection", "--save", "--separator=//",
-        "--filename=/srv/", kZenityImages, kZenityOther, kZenityAll}},
+       {"zenity", "--file-selection", "--title=Save File", "--save",
+        "--separator=//", "--filename=/srv/", kZenityImages, kZenityOther,
+        kZenityAll}},
       {"owner on 3.x",
        Open(false, true, nullptr, nullptr),
        owned3,
-       {"zenity", "--file-selection", "--directory", "--separator=//",
-        "--attach=4194311", "--modal"}},
+       {"zenity", "--file-selection", "--title=Select Folder", "--directory",
+        "--separator=//", "--attach=4194311", "--modal"}},
       {"owner on 4: no --attach",
        Open(false, true, nullptr, nullptr),
        owned4,
-       {"zenity", "--file-selection", "--directory", "--separator=//"}},
+       {"zenity", "--file-selection", "--title=Select Folder", "--directory",
+        "--separator=//"}},
       {"an ill-formed title",
        badTitle,
        none,
        {"zenity", "--file-selection", "--title=T\xEF\xBF\xBD!",
         "--separator=//", kZenityAll}},
+      // Every text is an option's value after its '=': none can be read as
+      // an option of its own.
+      {"texts that start with '-', no folder known",
+       Dashed(),
+       none,
+       {"zenity", "--file-selection", "--title=-t", "--save", "--separator=//",
+        "--filename=-n.csv", "--file-filter=-f | *.[cC][sS][vV]", kZenityAll}},
+      {"a folder that starts with '-'",
+       Open(false, true, "-d", nullptr),
+       none,
+       {"zenity", "--file-selection", "--title=Select Folder", "--directory",
+        "--separator=//", "--filename=-d/"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Built(PKRi_ZenityArguments, c.dialog, c.context), c.expected)
@@ -144,41 +173,58 @@ TEST(CliArguments, KdialogGetsEverySettingItCanTake) {
   dashed.filterList = dashedFilters;
   dashed.filterCount = 1;
   const Case cases[] = {
-      {"one file, nothing set",
+      {"one file, nothing set: the title of its kind",
        Open(false, false, nullptr, nullptr),
        none,
-       {"kdialog", "--getopenfilename", "", "All files (*)"}},
+       {"kdialog", "--title=Open File", "--getopenfilename", "--", "",
+        "All files (*)"}},
       {"files with everything",
        WithFilters(Open(true, false, "/srv/a b", "T")),
        owned,
        {"kdialog", "--title=T", "--attach=4194311", "--multiple",
-        "--separate-output", "--getopenfilename", "/srv/a b/",
+        "--separate-output", "--getopenfilename", "--", "/srv/a b/",
         kKdialogFilters}},
       {"folders: one folder, no filters",
        WithFilters(Open(true, true, "/srv", nullptr)),
        none,
-       {"kdialog", "--getexistingdirectory", "/srv/"}},
+       {"kdialog", "--title=Select Folders", "--getexistingdirectory", "--",
+        "/srv/"}},
       {"a folder, nothing set",
        Open(false, true, nullptr, nullptr),
        none,
-       {"kdialog", "--getexistingdirectory"}},
+       {"kdialog", "--title=Select Folder", "--getexistingdirectory"}},
       {"save in a folder",
        Save("/srv", "r.csv"),
        none,
-       {"kdialog", "--getsavefilename", "/srv/r.csv", kKdialogFilters}},
+       {"kdialog", "--title=Save File", "--getsavefilename", "--", "/srv/r.csv",
+        kKdialogFilters}},
       {"save: a bare name goes into the current folder",
        Save(nullptr, "r.csv"),
        inHome,
-       {"kdialog", "--getsavefilename", "/home/u/r.csv", kKdialogFilters}},
+       {"kdialog", "--title=Save File", "--getsavefilename", "--",
+        "/home/u/r.csv", kKdialogFilters}},
       {"save: no current folder known",
        Save(nullptr, "r.csv"),
        none,
-       {"kdialog", "--getsavefilename", "r.csv", kKdialogFilters}},
-      {"a filter that would read as an option, and a line break",
+       {"kdialog", "--title=Save File", "--getsavefilename", "--", "r.csv",
+        kKdialogFilters}},
+      {"a line break in a filter's name",
        dashed,
        none,
-       {"kdialog", "--getopenfilename", "",
-        " -x line (*.[tT][xX][tT])|All files (*)"}},
+       {"kdialog", "--title=Open File", "--getopenfilename", "--", "",
+        "-x line (*.[tT][xX][tT])|All files (*)"}},
+      // The start and the filters come after "--": a name, filter or folder
+      // that starts with '-' is no option.
+      {"texts that start with '-', no folder known",
+       Dashed(),
+       none,
+       {"kdialog", "--title=-t", "--getsavefilename", "--", "-n.csv",
+        "-f (*.[cC][sS][vV])|All files (*)"}},
+      {"a folder that starts with '-'",
+       Open(false, true, "-d", nullptr),
+       none,
+       {"kdialog", "--title=Select Folder", "--getexistingdirectory", "--",
+        "-d/"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Built(PKRi_KdialogArguments, c.dialog, c.context), c.expected)

@@ -101,13 +101,16 @@ void AddExtrasCases(std::vector<EncodeCase>* cases) {
   cases->push_back({"save with every further setting", save,
                     With(With({{"version", "1"},
                                {"action", "save"},
+                               {"title", "Save File"},
                                {"show-hidden", "1"},
                                {"no-overwrite-confirmation", "1"},
                                {"filter", "Images"},
                                {"pattern", "*.[pP][nN][gG]"},
                                {"pattern", "*.[Jj][Pp][Gg]"},
+                               {"extension", "png"},
                                {"filter", "Text_files"},
                                {"pattern", "*.[tT][xX][tT]"},
+                               {"extension", "txt"},
                                {"filter", "All files"},
                                {"pattern", "*"},
                                {"current-filter", "1"}},
@@ -122,26 +125,33 @@ void AddExtrasCases(std::vector<EncodeCase>* cases) {
                     With({{"version", "1"},
                           {"action", "folder"},
                           {"multiple", "1"},
+                          {"title", "Select Folders"},
                           {"show-hidden", "1"}},
                          kChoiceFields)});
   LinuxDialog open{};
   open.extras = &kNothing;
-  cases->push_back({"open with settings that change nothing", open,
-                    With({{"version", "1"}, {"action", "open"}}, kAllFiles)});
+  cases->push_back(
+      {"open with settings that change nothing", open,
+       With({{"version", "1"}, {"action", "open"}, {"title", "Open File"}},
+            kAllFiles)});
   LinuxDialog details{};
   details.chosen = &g_chosen;
   details.directory = true;
-  cases->push_back(
-      {"details asked for, nothing else",
-       details,
-       {{"version", "1"}, {"action", "folder"}, {"details", "1"}}});
+  cases->push_back({"details asked for, nothing else",
+                    details,
+                    {{"version", "1"},
+                     {"action", "folder"},
+                     {"title", "Select Folder"},
+                     {"details", "1"}}});
 }
 
 std::vector<EncodeCase> EncodeCases() {
   std::vector<EncodeCase> cases;
   LinuxDialog open{};
-  cases.push_back({"one file, nothing set", open,
-                   With({{"version", "1"}, {"action", "open"}}, kAllFiles)});
+  cases.push_back(
+      {"one file, nothing set: the title of its kind", open,
+       With({{"version", "1"}, {"action", "open"}, {"title", "Open File"}},
+            kAllFiles)});
   LinuxDialog files{};
   files.multiple = true;
   files.filterList = kFilters;
@@ -168,6 +178,7 @@ std::vector<EncodeCase> EncodeCases() {
   cases.push_back({"empty extensions and a bracket", odd,
                    With({{"version", "1"},
                          {"action", "open"},
+                         {"title", "Open File"},
                          {"filter", "Empty"},
                          {"pattern", "*."},
                          {"filter", "Gaps"},
@@ -183,17 +194,38 @@ std::vector<EncodeCase> EncodeCases() {
                    folder,
                    {{"version", "1"},
                     {"action", "folder"},
+                    {"title", "Select Folder"},
                     {"folder", "/srv/d\xC3\xA9j\xC3\xA0"},
                     {"parent", "60817415"}}});
+  // A window identifier: an X11 id as the parent, a Wayland handle as the
+  // exported parent.
+  folder.parentWindow = WindowHandle{2, const_cast<char*>("x11:3A00007")};
+  cases.push_back({"one folder owned by an X11 identifier",
+                   folder,
+                   {{"version", "1"},
+                    {"action", "folder"},
+                    {"title", "Select Folder"},
+                    {"folder", "/srv/d\xC3\xA9j\xC3\xA0"},
+                    {"parent", "60817415"}}});
+  folder.parentWindow = WindowHandle{2, const_cast<char*>("wayland:h-1_X")};
+  cases.push_back({"one folder owned by a Wayland handle",
+                   folder,
+                   {{"version", "1"},
+                    {"action", "folder"},
+                    {"title", "Select Folder"},
+                    {"folder", "/srv/d\xC3\xA9j\xC3\xA0"},
+                    {"parent-wayland", "h-1_X"}}});
   LinuxDialog folders{};
   folders.directory = true;
   folders.multiple = true;
   folders.filterList = kFilters;  // folders take no filters
   folders.filterCount = 2;
-  cases.push_back(
-      {"several folders",
-       folders,
-       {{"version", "1"}, {"action", "folder"}, {"multiple", "1"}}});
+  cases.push_back({"several folders",
+                   folders,
+                   {{"version", "1"},
+                    {"action", "folder"},
+                    {"multiple", "1"},
+                    {"title", "Select Folders"}}});
   LinuxDialog save{};
   save.method = kSaveFile;
   save.multiple = true;  // no save dialog takes several
@@ -212,10 +244,11 @@ std::vector<EncodeCase> EncodeCases() {
                          {"parent", "4294967295"},
                          {"filter", "Images"},
                          {"pattern", "*.[pP][nN][gG]"},
-                         {"pattern", "*.[Jj][Pp][Gg]"}},
+                         {"pattern", "*.[Jj][Pp][Gg]"},
+                         {"extension", "png"}},
                         kAllFiles)});
-  // Empty texts keep GTK's defaults; no X11 window has an id of 0 or past
-  // 32 bits, and only kind 1 is a window.
+  // Empty texts keep GTK's defaults (the title, that of the kind); no X11
+  // window has an id of 0 or past 32 bits, and only kind 1 is a window.
   LinuxDialog empty{};
   empty.method = kSaveFile;
   empty.title = "";
@@ -223,16 +256,20 @@ std::vector<EncodeCase> EncodeCases() {
   empty.cancelLabel = "";
   empty.name = "";
   empty.folder = "";
-  const WindowHandle noParents[] = {Window(1, 0), Window(0, 5), Window(2, 5)};
+  const WindowHandle noParents[] = {Window(1, 0), Window(0, 5), Window(2, 0)};
   for (const WindowHandle& parent : noParents) {
     empty.parentWindow = parent;
-    cases.push_back({"save: empty texts, no parent", empty,
-                     With({{"version", "1"}, {"action", "save"}}, kAllFiles)});
+    cases.push_back(
+        {"save: empty texts, no parent", empty,
+         With({{"version", "1"}, {"action", "save"}, {"title", "Save File"}},
+              kAllFiles)});
   }
   if (sizeof(uintptr_t) > 4) {
     empty.parentWindow = Window(1, static_cast<uintptr_t>(0x100000000ull));
-    cases.push_back({"save: an id past 32 bits", empty,
-                     With({{"version", "1"}, {"action", "save"}}, kAllFiles)});
+    cases.push_back(
+        {"save: an id past 32 bits", empty,
+         With({{"version", "1"}, {"action", "save"}, {"title", "Save File"}},
+              kAllFiles)});
   }
   AddExtrasCases(&cases);
   return cases;
@@ -269,6 +306,9 @@ TEST(GtkRequest, TheProgramReadsEveryRequestAsItWasMeant) {
       if (value != nullptr) read.push_back({key, value});
     }
     if (r.parent != 0) read.push_back({"parent", std::to_string(r.parent)});
+    if (r.parentWayland != nullptr) {
+      read.push_back({"parent-wayland", r.parentWayland});
+    }
     if (r.showHidden) read.push_back({"show-hidden", "1"});
     if (r.noOverwriteConfirmation) {
       read.push_back({"no-overwrite-confirmation", "1"});
@@ -277,6 +317,9 @@ TEST(GtkRequest, TheProgramReadsEveryRequestAsItWasMeant) {
       read.push_back({"filter", r.filters[i].name});
       for (size_t k = 0; k < r.filters[i].patternCount; ++k) {
         read.push_back({"pattern", r.filters[i].patterns[k]});
+      }
+      if (r.filters[i].extension != nullptr) {
+        read.push_back({"extension", r.filters[i].extension});
       }
     }
     if (r.filterCount > 0) {
@@ -348,8 +391,32 @@ TEST(GtkRequest, TheProgramRefusesABadRequest) {
       {"parent 0", Encode(With(good, {{"parent", "0"}}))},
       {"parent past 32 bits", Encode(With(good, {{"parent", "4294967296"}}))},
       {"parent in hex", Encode(With(good, {{"parent", "0x3a"}}))},
+      {"an empty Wayland parent", Encode(With(good, {{"parent-wayland", ""}}))},
+      {"a Wayland parent with a space",
+       Encode(With(good, {{"parent-wayland", "a b"}}))},
+      {"a Wayland parent that is not ASCII",
+       Encode(With(good, {{"parent-wayland", "\xC3\xA9"}}))},
+      {"two Wayland parents",
+       Encode(With(good, {{"parent-wayland", "a"}, {"parent-wayland", "b"}}))},
       {"parent with a leading zero", Encode(With(good, {{"parent", "012"}}))},
       {"a pattern before any filter", Encode(With(good, {{"pattern", "*"}}))},
+      {"an extension to open",
+       Encode(With(good, {{"filter", "A"}, {"extension", "a"}}))},
+      {"an extension before any filter",
+       Encode({{"version", "1"}, {"action", "save"}, {"extension", "a"}})},
+      {"two extensions of one filter", Encode({{"version", "1"},
+                                               {"action", "save"},
+                                               {"filter", "A"},
+                                               {"extension", "a"},
+                                               {"extension", "b"}})},
+      {"an empty extension", Encode({{"version", "1"},
+                                     {"action", "save"},
+                                     {"filter", "A"},
+                                     {"extension", ""}})},
+      {"an extension with a slash", Encode({{"version", "1"},
+                                            {"action", "save"},
+                                            {"filter", "A"},
+                                            {"extension", "a/b"}})},
       {"filters for folders",
        Encode({{"version", "1"}, {"action", "folder"}, {"filter", "A"}})},
       {"a current filter past the last",

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "pkr_linux_owner.h"
 #include "pkr_portal_internal.h"
 
 namespace {
@@ -65,9 +66,14 @@ TEST(AcceptLabel, DoublesUnderscoresSoThatNoneIsAMnemonic) {
   EXPECT_EQ(label("\xC3\xA9_\xFF"), "\xC3\xA9__\xEF\xBF\xBD");
 }
 
-TEST(ParentWindow, IsAnX11IdInHexForKindOneOnly) {
+TEST(ParentWindow, IsAnX11IdInHexOrTheIdentifierAsGiven) {
   auto parent = [](int64_t kind, uintptr_t handle) {
     WindowHandle window{kind, reinterpret_cast<void*>(handle)};
+    return Appended(
+        [&](LinuxText* t) { return PKRi_AppendParentWindow(t, window); });
+  };
+  auto identified = [](const char* identifier) {
+    WindowHandle window{2, const_cast<char*>(identifier)};
     return Appended(
         [&](LinuxText* t) { return PKRi_AppendParentWindow(t, window); });
   };
@@ -75,9 +81,42 @@ TEST(ParentWindow, IsAnX11IdInHexForKindOneOnly) {
   EXPECT_EQ(parent(1, 0xffffffffffffffffull), "x11:ffffffffffffffff");
   EXPECT_EQ(parent(1, 0), "x11:0");
   EXPECT_EQ(parent(0, 0x3a00007), "");
-  EXPECT_EQ(parent(2, 0x3a00007), "");
+  EXPECT_EQ(parent(2, 0), "");
+  EXPECT_EQ(identified("x11:3A00007"), "x11:3A00007");
+  EXPECT_EQ(identified("wayland:a1-B2_c3"), "wayland:a1-B2_c3");
   EXPECT_EQ(parent(-1, 0x3a00007), "");
   EXPECT_EQ(parent(int64_t{1} << 32 | 1, 0x3a00007), "") << "all 64 bits count";
+}
+
+TEST(ParentWindow, EachProviderTakesWhatItCanOfAnOwner) {
+  auto window = [](int64_t kind, const void* handle) {
+    return WindowHandle{kind, const_cast<void*>(handle)};
+  };
+  auto id = [](uintptr_t value) {
+    return reinterpret_cast<const void*>(value);
+  };
+  struct Case {
+    WindowHandle owner;
+    uint32_t x11;
+    const char* wayland;
+  } cases[] = {
+      {window(1, id(0x3a00007)), 0x3a00007u, nullptr},
+      {window(1, id(0)), 0, nullptr},
+      {window(1, id(0x100000000ull)), 0, nullptr},
+      {window(0, id(0x3a00007)), 0, nullptr},
+      {window(2, "x11:3a00007"), 0x3a00007u, nullptr},
+      {window(2, "x11:FFFFFFFF"), 0xFFFFFFFFu, nullptr},
+      {window(2, "x11:0"), 0, nullptr},
+      {window(2, "wayland:h-1"), 0, "h-1"},
+      {window(2, "wayland:"), 0, nullptr},
+      {window(2, nullptr), 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PKRi_OwnerX11Window(c.owner), c.x11) << c.owner.kind;
+    const char* handle = PKRi_OwnerWaylandHandle(c.owner);
+    EXPECT_EQ(handle != nullptr ? std::string(handle) : "(none)",
+              c.wayland != nullptr ? c.wayland : "(none)");
+  }
 }
 
 TEST(RequestPath, FollowsTheSenderAndToken) {
