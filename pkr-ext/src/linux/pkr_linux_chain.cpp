@@ -89,9 +89,9 @@ struct KeptMessage {
 pthread_mutex_t g_keptLock = PTHREAD_MUTEX_INITIALIZER;
 KeptMessage* g_kept = nullptr;
 
-// The kept copy of `text`; the constant kNoDialog when there is no memory
+// The kept copy of `text`; the constant `fallback` when there is no memory
 // for one.
-const char* Keep(const LinuxText& text) {
+const char* Keep(const LinuxText& text, const char* fallback) {
   pthread_mutex_lock(&g_keptLock);
   const char* found = nullptr;
   for (KeptMessage* kept = g_kept; kept != nullptr && found == nullptr;
@@ -109,25 +109,18 @@ const char* Keep(const LinuxText& text) {
     }
   }
   pthread_mutex_unlock(&g_keptLock);
-  return found != nullptr ? found : msg::kNoDialog;
+  return found != nullptr ? found : fallback;
 }
 
 // "No file dialog could be shown: portal: no session bus; gtk: not found."
 const char* NoDialogMessage(const int* order, int count) {
-  LinuxText text{};
-  // kNoDialog without its full stop, then each provider's reason.
-  bool ok = PKRi_TextAppend(&text, msg::kNoDialog, strlen(msg::kNoDialog) - 1);
-  for (int i = 0; ok && i < count; ++i) {
-    const Provider& provider = g_providers[order[i]];
-    ok = PKRi_TextAppendString(&text, i == 0 ? ": " : "; ") &&
-         PKRi_TextAppendString(&text, provider.name) &&
-         PKRi_TextAppendString(&text, ": ") &&
-         PKRi_TextAppendString(&text, provider.unable.load());
+  const char* names[kProviderCount];
+  const char* reasons[kProviderCount];
+  for (int i = 0; i < count; ++i) {
+    names[i] = g_providers[order[i]].name;
+    reasons[i] = g_providers[order[i]].unable.load();
   }
-  ok = ok && PKRi_TextAppendChar(&text, '.');
-  const char* message = ok ? Keep(text) : msg::kNoDialog;
-  PKRi_TextFree(&text);
-  return message;
+  return PKRi_NoProviderMessage(msg::kNoDialog, names, reasons, count);
 }
 
 bool IsClosed(DialogCloser closer) {
@@ -135,6 +128,32 @@ bool IsClosed(DialogCloser closer) {
 }
 
 }  // namespace
+
+bool PKRi_ReadDialogOrder(const char** names, int* count) {
+  static_assert(kProviderCount == kLinuxProviderCount, "one list of names");
+  int order[kProviderCount];
+  if (!ReadOrder(order, count)) return false;
+  for (int i = 0; i < *count; ++i) names[i] = g_providers[order[i]].name;
+  return true;
+}
+
+const char* PKRi_NoProviderMessage(const char* sentence,
+                                   const char* const* names,
+                                   const char* const* reasons, int count) {
+  LinuxText text{};
+  // The sentence without its full stop, then each provider's reason.
+  bool ok = PKRi_TextAppend(&text, sentence, strlen(sentence) - 1);
+  for (int i = 0; ok && i < count; ++i) {
+    ok = PKRi_TextAppendString(&text, i == 0 ? ": " : "; ") &&
+         PKRi_TextAppendString(&text, names[i]) &&
+         PKRi_TextAppendString(&text, ": ") &&
+         PKRi_TextAppendString(&text, reasons[i]);
+  }
+  ok = ok && PKRi_TextAppendChar(&text, '.');
+  const char* message = ok ? Keep(text, sentence) : sentence;
+  PKRi_TextFree(&text);
+  return message;
+}
 
 DialogResult PKRi_RunDialog(const LinuxDialog& dialog,
                             PathSetHandle* outPaths) {
