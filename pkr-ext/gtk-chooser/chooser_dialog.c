@@ -156,7 +156,7 @@ static void add_choices(const ChooserRun* run) {
 /* Transient for and modal to the parent window, on X11 only (Wayland has
  * no way to name another program's window by an id). A parent that is no
  * window leaves the dialog without one. */
-static void set_parent(const ChooserRun* run) {
+void chooser_set_parent(const ChooserRun* run) {
   const ChooserGtk* gtk = run->gtk;
   GdkDisplay* display = gtk->gdk_display_get_default();
   if (run->request->parent == 0 || !chooser_display_is_x11(gtk, display)) {
@@ -204,7 +204,7 @@ void chooser_show_dialog(ChooserRun* run) {
   }
   add_filters(run);
   add_choices(run);
-  set_parent(run);
+  chooser_set_parent(run);
   gtk->g_signal_connect_data(run->dialog, "response", G_CALLBACK(on_response),
                              run, NULL, (GConnectFlags)0);
   if (run->reportPath != NULL) {

@@ -14,7 +14,12 @@ typedef struct ChooserRun {
   GtkWidget* dialog;
   GtkFileFilter** filters; /* the request's, as added to the dialog */
   int shown;               /* its window has been mapped */
+  GtkWidget* checkbox;     /* a message box's check box, or NULL */
 } ChooserRun;
+
+/* Makes the dialog transient for and modal to the request's parent window,
+ * where the display is X11 and the parent is a window. */
+void chooser_set_parent(const ChooserRun* run);
 
 /* Makes the dialog and shows it. GTK must be started; `run` must live until
  * the program ends. */
