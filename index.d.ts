@@ -377,3 +377,59 @@ export function pickSaveFile(
   acceptLabel?: string,
   cancelLabel?: string,
   options?: DialogOptions): Promise<string | PathDetails | null>;
+
+/** The icon of a message box, where the platform has one. */
+export type MessageBoxType = 'none' | 'info' | 'warning' | 'error' | 'question';
+
+/** What {@link showMessageBox} shows, with Electron's names and meanings. */
+export interface MessageBoxOptions {
+  /** The main text; the one field required. */
+  message: string;
+  /** The icon shown where the platform has one. Default `'none'`. */
+  type?: MessageBoxType;
+  /** The window's title. */
+  title?: string;
+  /** A secondary text under the message. */
+  detail?: string;
+  /**
+   * The buttons' labels, in the order shown, as given (no character is
+   * taken as an access key). 1 to 16 labels, none empty; default `["OK"]`.
+   */
+  buttons?: readonly string[];
+  /** The index of the button that Return presses. Default 0. */
+  defaultId?: number;
+  /**
+   * The index that Escape or closing the window gives. Default: the first
+   * button labelled "Cancel" or "No" (any letter case), else 0.
+   */
+  cancelId?: number;
+  /** A check box under the message, with this label. */
+  checkboxLabel?: string;
+  /** The check box is checked at first. Default `false`. */
+  checkboxChecked?: boolean;
+  /** As for the file dialogs: closes the box and rejects with `AbortError`. */
+  signal?: AbortSignal;
+  /** As for the file dialogs: the native window the box is modal to. */
+  owner?: Uint8Array | bigint;
+}
+
+/** The user's answer to a message box. */
+export interface MessageBoxResult {
+  /** The index of the button pressed (`cancelId` for Escape or closing). */
+  response: number;
+  /**
+   * The check box's state when the box closed; as given where the provider
+   * has no check box (zenity).
+   */
+  checkboxChecked: boolean;
+}
+
+/**
+ * Shows a message box, or asks a question, with buttons of the caller's.
+ * Wrong fields throw Node's errors synchronously (`ERR_INVALID_ARG_TYPE`,
+ * `ERR_INVALID_ARG_VALUE`, `ERR_OUT_OF_RANGE` for an id outside `buttons`).
+ * @returns The answer; rejected with `AbortError` when `signal` closes the
+ *   box, and with an `Error` whose message says what failed otherwise.
+ */
+export function showMessageBox(
+  options: MessageBoxOptions): Promise<MessageBoxResult>;

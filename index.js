@@ -51,4 +51,5 @@ module.exports = {
   pickDirectory: binding.pickDirectory,
   pickDirectories: binding.pickDirectories,
   pickSaveFile: binding.pickSaveFile,
+  showMessageBox: binding.showMessageBox,
 };

@@ -1,4 +1,4 @@
-// ES module entry: the same five function objects as the CommonJS entry.
+// ES module entry: the same six function objects as the CommonJS entry.
 import tessaly from './index.js';
 
 export const {
@@ -7,5 +7,6 @@ export const {
   pickDirectory,
   pickDirectories,
   pickSaveFile,
+  showMessageBox,
 } = tessaly;
 export default tessaly;

@@ -174,6 +174,12 @@ OptionsHandle<ExtrasRecord> ReadExtras(Napi::Object options,
 
 }  // namespace
 
+Napi::Object ReadSignalOption(Napi::Object options) {
+  return ReadSignal(options);
+}
+
+void* ReadOwnerOption(Napi::Object options) { return ReadOwner(options); }
+
 CallOptions ReadCallOptions(const Napi::CallbackInfo& info, size_t position,
                             const OptionsTarget& target) {
   CallOptions call;

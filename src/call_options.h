@@ -44,4 +44,10 @@ struct CallOptions {
 CallOptions ReadCallOptions(const Napi::CallbackInfo& info, size_t position,
                             const OptionsTarget& target);
 
+// The `signal` and `owner` fields alone, as ReadCallOptions reads them, for
+// a function whose options object has fields of its own: an empty object
+// and null when absent; a wrong value raises Node's error for it.
+Napi::Object ReadSignalOption(Napi::Object options);
+void* ReadOwnerOption(Napi::Object options);
+
 #endif  // TESSALY_CALL_OPTIONS_H_

@@ -1,4 +1,4 @@
-// The module's entry: registration of the five script functions, each of
+// The module's entry: registration of the six script functions, each of
 // which reads its arguments into an option record and starts a dialog job.
 
 #include <napi.h>
@@ -6,6 +6,8 @@
 #include "call_options.h"
 #include "env_jobs.h"
 #include "jobs.h"
+#include "message_job.h"
+#include "message_options.h"
 #include "module_pin.h"
 #include "options.h"
 
@@ -70,6 +72,19 @@ Napi::Value PickSaveFile(const Napi::CallbackInfo& info) {
                                 kSaveFileOptionsAt);
 }
 
+// Its one argument is the options object; signal and owner are read with
+// its other fields.
+Napi::Value ShowMessageBox(const Napi::CallbackInfo& info) {
+  CallOptions call;
+  OptionsHandle<MessageBoxOptions> options = ReadMessageBoxOptions(info, &call);
+  if (info.Env().IsExceptionPending()) return Napi::Value();
+  if (call.owner != nullptr) {
+    options.get()->parentWindow = WindowHandle{1, call.owner};
+  }
+  return StartJob<ShowMessageBoxJob>(info.Env(), std::move(options),
+                                     std::move(call));
+}
+
 void Register(Napi::Env env, Napi::Object exports, const char* name,
               Napi::Function::Callback callback) {
   // No name of its own: the function's `name` property is empty.
@@ -95,6 +110,7 @@ NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env,
   Register(napiEnv, target, "pickDirectory", PickDirectory);
   Register(napiEnv, target, "pickDirectories", PickDirectories);
   Register(napiEnv, target, "pickSaveFile", PickSaveFile);
+  Register(napiEnv, target, "showMessageBox", ShowMessageBox);
   // Dialogs still open when the environment ends are closed first.
   EnvJobs::Install(napiEnv);
 #ifdef TESSALY_SIM

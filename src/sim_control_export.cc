@@ -241,6 +241,9 @@ Napi::Value Audit(const Napi::CallbackInfo& info) {
   result.Set("hooks", audit.hooks);
   result.Set("timers", audit.timers);
   result.Set("postedMessages", audit.postedMessages);
+  result.Set("activationContexts", audit.activationContexts);
+  result.Set("activeContexts", audit.activeContexts);
+  result.Set("loadedLibraries", audit.loadedLibraries);
   Napi::Array apartments = Napi::Array::New(env, audit.apartments.size());
   for (size_t i = 0; i < audit.apartments.size(); ++i) {
     Napi::Object apartment = Napi::Object::New(env);
@@ -352,6 +355,7 @@ void RegisterSimControl(Napi::Env env, Napi::Object exports) {
   control.Set("destroyWindow", Napi::Function::New(env, DestroyTestWindow));
   control.Set("isWindowEnabled", Napi::Function::New(env, TestWindowEnabled));
   RegisterSimChanges(env, control);
+  RegisterSimMessages(env, control);
   exports.Set("__sim", control);
 
   // A child process that ends itself leaves its audit where the test said.

@@ -11,4 +11,8 @@ void RegisterSimControl(Napi::Env env, Napi::Object exports);
 // Adds changeCount() and changedSince(count) to the `__sim` object.
 void RegisterSimChanges(Napi::Env env, Napi::Object control);
 
+// Adds the message boxes' calls (sim_message_export.cc) to the `__sim`
+// object.
+void RegisterSimMessages(Napi::Env env, Napi::Object control);
+
 #endif  // TESSALY_SIM_CONTROL_EXPORT_H_

@@ -281,9 +281,12 @@ struct Audit {
   int coTaskMemBlocks = 0;
   int backendHeapBlocks = 0;
   int bindingHeapBlocks = 0;
-  int hooks = 0;           // message hooks still installed
-  int timers = 0;          // thread timers still running
-  int postedMessages = 0;  // posted thread messages nobody has taken
+  int hooks = 0;               // message hooks still installed
+  int timers = 0;              // thread timers still running
+  int postedMessages = 0;      // posted thread messages nobody has taken
+  int activationContexts = 0;  // made and not released
+  int activeContexts = 0;      // activated and not deactivated
+  int loadedLibraries = 0;     // references LoadLibraryW took and kept
   std::vector<ApartmentAudit> apartments;
   // Misuse seen: a double free, a call on the wrong thread or after COM
   // ended, an object outliving its apartment, an unbalanced CoUninitialize.

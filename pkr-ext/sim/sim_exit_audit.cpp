@@ -63,7 +63,11 @@ std::string AuditJson(const Audit& audit) {
        << ",\"backendHeapBlocks\":" << audit.backendHeapBlocks
        << ",\"bindingHeapBlocks\":" << audit.bindingHeapBlocks
        << ",\"hooks\":" << audit.hooks << ",\"timers\":" << audit.timers
-       << ",\"postedMessages\":" << audit.postedMessages << ",\"apartments\":[";
+       << ",\"postedMessages\":" << audit.postedMessages
+       << ",\"activationContexts\":" << audit.activationContexts
+       << ",\"activeContexts\":" << audit.activeContexts
+       << ",\"loadedLibraries\":" << audit.loadedLibraries
+       << ",\"apartments\":[";
   for (size_t i = 0; i < audit.apartments.size(); ++i) {
     const ApartmentAudit& apartment = audit.apartments[i];
     json << (i ? "," : "") << "{\"thread\":" << apartment.thread

@@ -190,6 +190,7 @@ void Reset() {
   }
   // Dialogs still held from an earlier case are let go.
   for (detail::HeldDialog* held : state.held) held->released = true;
+  detail::ResetTaskDialogs();
   detail::Changed();
 }
 
@@ -326,6 +327,7 @@ Audit TakeAudit() {
       audit.apartments.push_back(apartment);
     }
   }
+  detail::AuditTaskDialogs(&audit);
   audit.violations = state.violations;
   return audit;
 }
@@ -346,6 +348,15 @@ bool AuditIsClean(const Audit& audit, std::string* problems) {
   if (audit.timers) text << audit.timers << " timers running; ";
   if (audit.postedMessages) {
     text << audit.postedMessages << " posted messages not taken; ";
+  }
+  if (audit.activationContexts) {
+    text << audit.activationContexts << " activation contexts not released; ";
+  }
+  if (audit.activeContexts) {
+    text << audit.activeContexts << " activation contexts still active; ";
+  }
+  if (audit.loadedLibraries) {
+    text << audit.loadedLibraries << " libraries still loaded; ";
   }
   for (const ApartmentAudit& apartment : audit.apartments) {
     if (apartment.starts != apartment.ends) {

@@ -185,6 +185,11 @@ void RemoveWindow(HWND window);
 // Sets whether a live window is enabled; gives whether it was.
 bool SetWindowEnabled(HWND window, bool enabled);
 
+// The message boxes' part of the audit, and of Reset
+// (sim_task_dialog.cpp).
+void AuditTaskDialogs(Audit* audit);
+void ResetTaskDialogs();
+
 // Makes a dialog object for CoCreateInstance.
 HRESULT CreateDialogObject(bool save, REFIID riid, void** ppv);
 

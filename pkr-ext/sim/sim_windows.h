@@ -338,4 +338,6 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr,
 void* SimBackendHeapAlloc(size_t size);
 void SimBackendHeapFree(void* block);
 
+#include "sim_windows_task.h"
+
 #endif  // SIM_WINDOWS_H_

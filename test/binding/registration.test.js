@@ -6,15 +6,15 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { tessaly, sim, FUNCTIONS, startCase, endCase } = require('./helpers');
 
-test('exports the five functions in order, then the test-only control',
+test('exports the six functions in order, then the test-only control',
   () => {
     const calls = startCase();
-    assert.deepEqual(Object.keys(tessaly),
-      [...FUNCTIONS.map((fn) => fn.name), '__sim']);
-    for (const fn of FUNCTIONS) {
-      assert.equal(typeof tessaly[fn.name], 'function', fn.name);
+    const names = [...FUNCTIONS.map((fn) => fn.name), 'showMessageBox'];
+    assert.deepEqual(Object.keys(tessaly), [...names, '__sim']);
+    for (const name of names) {
+      assert.equal(typeof tessaly[name], 'function', name);
       // Registered without a name of their own.
-      assert.equal(tessaly[fn.name].name, '', fn.name);
+      assert.equal(tessaly[name].name, '', name);
     }
     endCase(calls);
   });

@@ -346,7 +346,7 @@ async function runScenarios(t, { exe, name, only = null }) {
   const loaded = await run.outcomes.next((e) => e.event === 'loaded',
     { what: 'loading of the module' });
   assert.deepEqual(loaded.exports, ['pickFile', 'pickFiles', 'pickDirectory',
-    'pickDirectories', 'pickSaveFile']);
+    'pickDirectories', 'pickSaveFile', 'showMessageBox']);
   await checkRun(t, run, xdo, list,
     (scenario) => checkScenario(scenario, run.outcomes, name));
   return loaded;

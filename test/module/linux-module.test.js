@@ -72,7 +72,7 @@ t.pickFile([]).then((v) => console.log('fulfilled', v),
     assert.equal(result.status, 0, result.stderr);
     const [keys, message] = result.stdout.trim().split('\n');
     assert.deepEqual(JSON.parse(keys), ['pickFile', 'pickFiles',
-      'pickDirectory', 'pickDirectories', 'pickSaveFile']);
+      'pickDirectory', 'pickDirectories', 'pickSaveFile', 'showMessageBox']);
     assert.equal(JSON.parse(message), 'No file dialog could be shown: ' +
       'portal: no session bus; gtk: no display; zenity: not found; kdialog: ' +
       'not found.');

@@ -21,7 +21,7 @@ const { GUARD_MS } = require('../../scripts/guard');
 const WORK = path.join(ROOT, 'build', 'package-test');
 const APP = path.join(WORK, 'app');
 const FUNCTIONS = ['pickFile', 'pickFiles', 'pickDirectory', 'pickDirectories',
-  'pickSaveFile'];
+  'pickSaveFile', 'showMessageBox'];
 // What a user needs, and nothing else.
 const SHIPPED = ['LICENSE', 'README.md', 'index.d.ts', 'index.js', 'index.mjs',
   'package.json', 'prebuilds/linux-x64/tessaly-gtk-chooser',

@@ -6,7 +6,9 @@ import {
   pickFile,
   pickFiles,
   pickSaveFile,
+  showMessageBox,
   type Choice,
+  type MessageBoxResult,
   type DialogOptions,
   type Filter,
   type PathDetails,
@@ -115,6 +117,26 @@ async function main(): Promise<void> {
   const wrongHidden = {showHidden: 1};
   // @ts-expect-error: showHidden is a boolean
   await pickFile([], undefined, undefined, undefined, undefined, wrongHidden);
+
+  // Message boxes: Electron's fields, and the answer.
+  const answer: MessageBoxResult = await showMessageBox({
+    type: 'question', title: 'Unsaved changes', message: 'Save?',
+    detail: 'Changes are lost otherwise.', buttons: ['Save', 'Cancel'],
+    defaultId: 0, cancelId: 1, checkboxLabel: 'Always',
+    checkboxChecked: false, signal: controller.signal, owner: 0x1234n});
+  const index: number = answer.response;
+  const ticked: boolean = answer.checkboxChecked;
+  await showMessageBox({message: 'Done.'});
+  console.log(index, ticked);
+  // @ts-expect-error: the message is required
+  await showMessageBox({title: 'No message'});
+  // @ts-expect-error: the type is one of the five names
+  await showMessageBox({message: 'm', type: 'fatal'});
+  // @ts-expect-error: buttons are labels
+  await showMessageBox({message: 'm', buttons: [1, 2]});
+  // @ts-expect-error: the answer's response is a number
+  const textResponse: string = (await showMessageBox({message: 'm'})).response;
+  console.log(textResponse);
 }
 
 void main();

@@ -38,7 +38,9 @@ TEST(ExitAuditTest, TheAuditIsWrittenWhenTheProcessEnds) {
   EXPECT_EQ(ReadFile(path),
             "{\"liveObjects\":0,\"coTaskMemBlocks\":1,\"backendHeapBlocks\":0,"
             "\"bindingHeapBlocks\":0,\"hooks\":0,\"timers\":0,"
-            "\"postedMessages\":0,\"apartments\":[],\"violations\":["
+            "\"postedMessages\":0,\"activationContexts\":0,"
+            "\"activeContexts\":0,\"loadedLibraries\":0,"
+            "\"apartments\":[],\"violations\":["
             "\"CoTaskMemFree of 0x10, which is not a live CoTaskMem block\"],"
             "\"clean\":false,\"problems\":\"1 CoTaskMem blocks; CoTaskMemFree "
             "of 0x10, which is not a live CoTaskMem block; \"}\n");

@@ -50,7 +50,8 @@ std::atomic<WPARAM> g_nextCloserNumber{1};
 thread_local DialogCloser t_closer = nullptr;
 
 // The dialog that the calling thread shows under a closer, as its message
-// hook sees it.
+// hook sees it: a file dialog (dialog and window), or a task dialog (both
+// null), whose window its callback names while it exists.
 struct ClosableDialog {
   IFileDialog* dialog;
   IOleWindow* window;
@@ -60,6 +61,7 @@ struct ClosableDialog {
   bool closeMessageTaken;  // ... and was taken off the queue
   bool closeDone;          // the dialog accepted Close
   UINT_PTR retryTimer;     // 0: none running
+  HWND taskWindow;         // a task dialog's, while it exists
 };
 
 thread_local ClosableDialog* t_shown = nullptr;
@@ -136,6 +138,23 @@ BOOL CALLBACK AnswerModalWindow(HWND window, LPARAM context) {
 // prompt), and ignores Close meanwhile: that window is answered first, and
 // the dialog closed on a later try, once it takes input again.
 void TryClose(ClosableDialog* shown) {
+  if (shown->dialog == nullptr) {
+    // A task dialog with cancellation allowed takes WM_CLOSE as its close
+    // box: it ends with IDCANCEL.
+    if (shown->taskWindow != nullptr) {
+      if (PostMessageW(shown->taskWindow, WM_CLOSE, 0, 0)) {
+        shown->closeDone = true;
+        StopRetryTimer(shown);
+        return;
+      }
+      PKRi_SetError(msg::kCloseTaskDialogFailed);
+    }
+    if (shown->retryTimer == 0) {
+      shown->retryTimer = SetTimer(nullptr, 0, kCloseRetryMs, nullptr);
+      if (shown->retryTimer == 0) PKRi_SetError(msg::kStartCloseTimerFailed);
+    }
+    return;
+  }
   HWND window = nullptr;
   HRESULT hr = shown->window->GetWindow(&window);
   if (FAILED(hr)) PKRi_SetError(msg::kGetWindowFailed);
@@ -259,8 +278,8 @@ DialogResult PKRi_ShowDialog(IFileDialog* dialog, HWND owner,
     return Failed;
   }
   DWORD thread = GetCurrentThreadId();
-  ClosableDialog shown = {dialog, window, thread, closer->number,
-                          false,  false,  false,  0};
+  ClosableDialog shown = {dialog, window, thread, closer->number, false,
+                          false,  false,  0,      nullptr};
   t_shown = &shown;
   DialogResult result = Chosen;
   // The hook also gives the thread the message queue that the close
@@ -289,5 +308,65 @@ DialogResult PKRi_ShowDialog(IFileDialog* dialog, HWND owner,
   }
   t_shown = nullptr;
   window->Release();
+  return result;
+}
+
+namespace {
+
+// The task dialog's notifications: its window, from its creation to its
+// end, for the hook to close.
+HRESULT CALLBACK TaskDialogEvents(HWND window, UINT notification, WPARAM,
+                                  LPARAM, LONG_PTR data) {
+  ClosableDialog* shown = reinterpret_cast<ClosableDialog*>(data);
+  if (notification == TDN_CREATED) {
+    shown->taskWindow = window;
+  } else if (notification == TDN_DESTROYED) {
+    shown->taskWindow = nullptr;
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+DialogResult PKRi_ShowTaskDialog(PKRi_TaskDialogFunction show,
+                                 TASKDIALOGCONFIG* config,
+                                 TaskDialogOutcome* outcome) {
+  outcome->closedByCloser = false;
+  DialogCloser closer = t_closer;
+  if (closer == nullptr) {
+    outcome->result =
+        show(config, &outcome->button, nullptr, &outcome->verificationChecked);
+    return Chosen;
+  }
+  DWORD thread = GetCurrentThreadId();
+  ClosableDialog shown = {nullptr, nullptr, thread, closer->number, false,
+                          false,   false,   0,      nullptr};
+  config->pfCallback = TaskDialogEvents;
+  config->lpCallbackData = reinterpret_cast<LONG_PTR>(&shown);
+  t_shown = &shown;
+  DialogResult result = Chosen;
+  HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, CloseHookProc, nullptr, thread);
+  if (hook == nullptr) {
+    PKRi_SetError(msg::kInstallHookFailed);
+    result = Failed;
+  } else if (RegisterDialogThread(closer, thread)) {
+    outcome->result =
+        show(config, &outcome->button, nullptr, &outcome->verificationChecked);
+    bool told = UnregisterDialogThread(closer);
+    StopRetryTimer(&shown);
+    if (!UnhookWindowsHookEx(hook)) PKRi_SetError(msg::kRemoveHookFailed);
+    if (told && !shown.closeMessageTaken) {
+      MSG message;
+      PeekMessageW(&message, kThreadMessages, PKRI_CLOSE_MESSAGE,
+                   PKRI_CLOSE_MESSAGE, PM_REMOVE);
+    }
+    outcome->closedByCloser = shown.closeDone;
+  } else {
+    result = Cancelled;
+    if (!UnhookWindowsHookEx(hook)) PKRi_SetError(msg::kRemoveHookFailed);
+  }
+  t_shown = nullptr;
+  config->pfCallback = nullptr;
+  config->lpCallbackData = 0;
   return result;
 }

@@ -99,6 +99,28 @@ bool PKRi_CloserIsClosed(void);
 DialogResult PKRi_ShowDialog(IFileDialog* dialog, HWND owner,
                              HRESULT* outShowResult);
 
+// The task dialog's entry point, as the common controls export it.
+typedef HRESULT(WINAPI* PKRi_TaskDialogFunction)(const TASKDIALOGCONFIG* config,
+                                                 int* button, int* radioButton,
+                                                 BOOL* verificationChecked);
+
+// What a task dialog returned, and whether the closer ended it.
+struct TaskDialogOutcome {
+  HRESULT result;
+  int button;
+  BOOL verificationChecked;
+  bool closedByCloser;  // the closer asked it to close (WM_CLOSE)
+};
+
+// Shows the task dialog of `config` through `show`, closable by the calling
+// thread's closer if it has one (its callback is then set here); Chosen once
+// it has run, with *outcome filled; Cancelled without showing when the
+// closer was closed first; Failed, with its message, when the dialog could
+// not be made closable.
+DialogResult PKRi_ShowTaskDialog(PKRi_TaskDialogFunction show,
+                                 TASKDIALOGCONFIG* config,
+                                 TaskDialogOutcome* outcome);
+
 // Extras (pkr_win_extras.cpp): the calling thread's, as PKR_UseExtras named
 // them last on it.
 

@@ -52,7 +52,23 @@
   X(kGetCheckButtonStateFailed, "Failed to get the state of a check box.")     \
   X(kGetSelectedControlItemFailed,                                             \
     "Failed to get the selected entry of a list.")                             \
-  X(kGetFileTypeIndexFailed, "Failed to get the selected file type index.")
+  X(kGetFileTypeIndexFailed, "Failed to get the selected file type index.")    \
+  X(kFindOwnModuleFailed, "Failed to find the module's own handle.")           \
+  X(kCreateActivationContextFailed,                                            \
+    "Failed to create the activation context of the module's manifest.")       \
+  X(kActivateContextFailed,                                                    \
+    "Failed to activate the module's activation context.")                     \
+  X(kDeactivateContextFailed,                                                  \
+    "Failed to deactivate the module's activation context.")                   \
+  X(kLoadCommonControlsFailed, "Failed to load the common controls.")          \
+  X(kNoTaskDialog,                                                             \
+    "Message boxes need version 6 of the common controls, which this system "  \
+    "does not provide.")                                                       \
+  X(kTaskDialogFailed, "Message box show failed.")                             \
+  X(kTaskDialogAnswerUnknown,                                                  \
+    "The message box ended with an answer that is none of its buttons.")       \
+  X(kFreeCommonControlsFailed, "Failed to unload the common controls.")        \
+  X(kCloseTaskDialogFailed, "Failed to close the message box.")
 
 namespace pkr_messages {
 
