@@ -10,6 +10,7 @@ teardown_suites=(
   test/binding/worker.test.js
   test/linux/fake/lifecycle.test.js
   test/linux/gtk/lifecycle.test.js
+  test/linux/gtk/message.test.js
   test/linux/cli/lifecycle.test.js
 )
 
