@@ -120,8 +120,7 @@ async function runMessageTable(adapter) {
     const reason = row.passedOver?.[adapter.name];
     if (reason !== undefined) {
       await guarded(what, assert.rejects(start(), { message:
-        `No message box could be shown: ${adapter.name}: ${reason}.` }),
-      what);
+        `No message box could be shown: ${adapter.name}: ${reason}.` }));
       continue;
     }
     const { shown, value } = await guarded(what, adapter.show(row, start));
