@@ -1,7 +1,7 @@
 // Message boxes on Linux: PKR_ShowMessageBox through the chain of message
 // providers, our GTK program, zenity, kdialog, in that order or as
 // TESSALY_LINUX_DIALOG lists them (the portal, which has no message boxes,
-// is passed over and named as such).
+// is passed over).
 //
 // A provider that cannot show a message box in this process is not asked
 // again, as in the file dialogs' chain; one that cannot show this call's
@@ -78,30 +78,43 @@ DialogResult PKR_ShowMessageBox(MessageBoxResult* outResult,
   MessageBoxOptions box = *options;
   box.type = KnownType(box.type);
   DialogCloser closer = PKRi_CurrentCloser();
+  // The providers tried, and why each could not show the box.
+  const char* tried[kLinuxProviderCount];
   const char* reasons[kLinuxProviderCount];
+  int triedCount = 0;
+  bool portalListed = false;
   for (int i = 0; i < count; ++i) {
     // Closed before a box was shown: none is.
     if (IsClosed(closer)) return Cancelled;
     MessageProvider* provider = ProviderNamed(names[i]);
     if (provider == nullptr) {
-      reasons[i] = msg::kPortalHasNoMessageBoxes;
+      portalListed = true;
       continue;
     }
-    reasons[i] = provider->unable.load();
-    if (reasons[i] != nullptr) continue;
-    MessageBoxResult answer = {0, box.checkboxChecked != 0 ? 1u : 0u};
-    MessageOutcome outcome = provider->run(box, closer, &answer);
-    if (outcome.unable == nullptr) {
-      if (outcome.result == Chosen) *outResult = answer;
-      return outcome.result;
+    const char* unable = provider->unable.load();
+    if (unable == nullptr) {
+      MessageBoxResult answer = {0, box.checkboxChecked != 0 ? 1u : 0u};
+      MessageOutcome outcome = provider->run(box, closer, &answer);
+      if (outcome.unable == nullptr) {
+        if (outcome.result == Chosen) *outResult = answer;
+        return outcome.result;
+      }
+      unable = outcome.unable;
+      if (!outcome.thisCallOnly) {
+        const char* none = nullptr;
+        provider->unable.compare_exchange_strong(none, outcome.unable);
+      }
     }
-    reasons[i] = outcome.unable;
-    if (!outcome.thisCallOnly) {
-      const char* none = nullptr;
-      provider->unable.compare_exchange_strong(none, outcome.unable);
-    }
+    tried[triedCount] = provider->name;
+    reasons[triedCount++] = unable;
   }
   if (IsClosed(closer)) return Cancelled;
+  // The portal is named only when nothing else was listed.
+  if (triedCount == 0 && portalListed) {
+    tried[0] = "portal";
+    reasons[0] = msg::kPortalHasNoMessageBoxes;
+    triedCount = 1;
+  }
   return PKRi_Fail(
-      PKRi_NoProviderMessage(msg::kNoMessageBox, names, reasons, count));
+      PKRi_NoProviderMessage(msg::kNoMessageBox, tried, reasons, triedCount));
 }

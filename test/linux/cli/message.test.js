@@ -3,14 +3,17 @@
 // each tool, first on PATH: the arguments a box becomes, how the tool's end
 // becomes the button pressed (the check box comes back as given: neither
 // tool has one), a box a tool cannot show passed over for that call alone,
-// the one rejection when no provider can, and an abort of a box that hangs.
+// the one rejection when no provider can (the portal, which has none, named
+// only where nothing else was listed), and an abort of a box that hangs.
 // The display is only named (the stand-in opens none).
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { tessaly } = require('../helpers');
 const { guarded } = require('../../../scripts/guard');
-const { StandIn, until, reaped, withEnv } = require('./cli-helpers');
+const {
+  StandIn, until, reaped, withEnv, runCalls,
+} = require('./cli-helpers');
 
 let standIn;
 let restoreEnv;
@@ -132,9 +135,13 @@ test('a box a tool cannot show passes it over for that call alone; when ' +
   ({ outcome, runs } = await shown('portal,kdialog,zenity',
     { ...four, defaultId: 1 }, ['answer', 0]));
   assert.deepEqual(outcome, { error: 'No message box could be shown: ' +
-    'portal: no message boxes; kdialog: takes at most 3 buttons; zenity: ' +
-    'cannot make that button the default.' });
+    'kdialog: takes at most 3 buttons; zenity: cannot make that button the ' +
+    'default.' });
   assert.deepEqual(runs, [], 'nothing ran');
+  // The portal is named where it was all there was to ask.
+  ({ outcome } = await shown('portal', four, ['answer', 0]));
+  assert.deepEqual(outcome, { error: 'No message box could be shown: ' +
+    'portal: no message boxes.' });
   ({ outcome } = await shown('kdialog', { message: 'm',
     buttons: ['Cancel', 'OK'] }, ['answer', 0]));
   assert.deepEqual(outcome, { error: 'No message box could be shown: ' +
@@ -161,3 +168,18 @@ test('an abort ends a box that hangs, and its tool', async () => {
     });
   }
 });
+
+test('without a display none can show a box: each named in one rejection',
+  async () => {
+    // In a process of its own: a provider found unable stays so there.
+    const box = { fn: 'showMessageBox', args: [{ message: 'm' }] };
+    const outcomes = await runCalls([box, box], { ...standIn.env(),
+      DISPLAY: undefined, WAYLAND_DISPLAY: undefined,
+      TESSALY_LINUX_DIALOG: undefined });
+    const error = 'No message box could be shown: gtk: no display; ' +
+      'zenity: no display; kdialog: no display.';
+    assert.deepEqual(outcomes, [{ error }, { error }]);
+    const [bad] = await runCalls([box], { TESSALY_LINUX_DIALOG: 'gtk,qt' });
+    assert.deepEqual(bad, { error: 'TESSALY_LINUX_DIALOG must list portal, ' +
+      'gtk, zenity or kdialog, separated by commas.' });
+  });
