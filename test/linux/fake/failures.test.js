@@ -30,7 +30,8 @@ function runChild(env) {
   const script = `
 const t = require(${JSON.stringify(MODULE_PATH)});
 const names = Object.keys(t);
-const call = (n) => t[n](n.startsWith('pickDirector') ? undefined : []);
+const call = (n) => (n === 'showMessageBox' ? t[n]({ message: 'm' })
+  : t[n](n.startsWith('pickDirector') ? undefined : []));
 (async () => {
   const outcomes = [];
   for (const n of ['pickFile', ...names]) {
@@ -52,13 +53,18 @@ const call = (n) => t[n](n.startsWith('pickDirector') ? undefined : []);
   })).finally(() => child.kill('SIGKILL'));
 }
 
+// The portal alone has no message boxes.
+const NO_MESSAGE_BOX = 'No message box could be shown: portal: no message ' +
+  'boxes.';
+
 // The child's calls all fail with the chain's message for `reason`: the
-// first finds it, every later one is answered from what the first found.
+// first finds it, every later one is answered from what the first found;
+// its message box with the portal's lack of any.
 async function assertUnable(env, reason, what) {
   const { names, outcomes } = await runChild(env);
-  assert.deepEqual(names, FUNCTIONS, what);
+  assert.deepEqual(names, [...FUNCTIONS, 'showMessageBox'], what);
   assert.deepEqual(outcomes, [portalUnable(reason), ...FUNCTIONS.map(() =>
-    portalUnable(reason))], what);
+    portalUnable(reason)), NO_MESSAGE_BOX], what);
 }
 
 let bare;  // a bus with nothing on it
@@ -218,7 +224,8 @@ for (;;) {
 }
 const thrown = Object.keys(t).map((name) => {
   try {
-    t[name](name.startsWith('pickDirector') ? undefined : []);
+    if (name === 'showMessageBox') t[name]({ message: 'm' });
+    else t[name](name.startsWith('pickDirector') ? undefined : []);
     return 'nothing thrown';
   } catch (error) {
     return error.message;
@@ -230,6 +237,6 @@ console.log(JSON.stringify(thrown));`;
       process.execPath, script], { env: envWithoutSession(), encoding: 'utf8',
       timeout: GUARD_MS });
     assert.equal(result.status, 0, result.stderr);
-    assert.deepEqual(JSON.parse(result.stdout), FUNCTIONS.map(() =>
-      'Could not create a dialog closer.'));
+    assert.deepEqual(JSON.parse(result.stdout), [...FUNCTIONS,
+      'showMessageBox'].map(() => 'Could not create a dialog closer.'));
   });
