@@ -12,6 +12,7 @@ teardown_suites=(
   test/linux/gtk/lifecycle.test.js
   test/linux/gtk/message.test.js
   test/linux/cli/lifecycle.test.js
+  test/linux/cli/zenity-message.test.js
 )
 
 # Whether the test file $1 is one of them.

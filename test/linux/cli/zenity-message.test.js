@@ -3,18 +3,23 @@
 // display, each box answered like a user with xdotool: the title X shows,
 // Return on the default button in each of zenity's layouts, Escape and the
 // close box on cancelId, an extra button told by its label, sixteen
-// buttons, the check box's state as given (zenity has none), and the owner
-// as X holds it.
+// buttons, the check box's state as given (zenity has none), the owner as X
+// holds it, and the box's end with its call: an abort, process.exit() with
+// a box open, a Worker's end (its window gone, no zenity left).
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const { Worker } = require('node:worker_threads');
 const { startSession } = require('../../../scripts/portal/portal-session');
 const { followWindows } = require('../../../scripts/wine/window-events');
 const { EVENT } = require('../../../scripts/wine/x11');
-const { tessaly } = require('../helpers');
+const { tessaly, MODULE_PATH } = require('../helpers');
 const { guarded } = require('../../../scripts/guard');
 const { XReader } = require('../gtk/gtk-helpers');
-const { useZenityDesktop, ZenityUser } = require('./cli-helpers');
+const {
+  useZenityDesktop, ZenityUser, until, zenityProcesses, PRELOAD,
+} = require('./cli-helpers');
 
 let session;
 let restore;
@@ -127,5 +132,65 @@ test('owner: the box is transient for and modal to the window, as X holds ' +
     assert.deepEqual(value, { response: 0, checkboxChecked: false });
   } finally {
     x.x.destroyWindow(owner);
+  }
+});
+
+// The box's window gone as X reports it, and no zenity of this display
+// left running or unreaped.
+async function assertGone(showing) {
+  await windows.waitForGone(showing);
+  await until('no zenity left', () =>
+    zenityProcesses(session.display).length === 0);
+}
+
+test('an abort, process.exit() and a Worker\'s end take the box and its ' +
+  'zenity with them', async () => {
+  const aborted = title('aborted box');
+  const controller = new AbortController();
+  const promise = tessaly.showMessageBox({ title: aborted, message: 'm',
+    signal: controller.signal });
+  const shown = await windows.waitForShown(aborted);
+  controller.abort();
+  await guarded('the abort', assert.rejects(promise, { name: 'AbortError' }));
+  await assertGone(shown);
+
+  const exiting = title('exit box');
+  const env = { ...process.env };
+  if (PRELOAD !== undefined) {
+    env.LD_PRELOAD = PRELOAD;
+    // A process that exits with calls open leaves them, as the runtime
+    // leaves its own state: the window and processes tell what matters.
+    env.ASAN_OPTIONS = `${env.ASAN_OPTIONS ?? ''}:detect_leaks=0`;
+  }
+  const child = spawn(process.execPath, ['-e', `
+delete process.env.LD_PRELOAD;
+const t = require(${JSON.stringify(MODULE_PATH)});
+t.showMessageBox({ title: ${JSON.stringify(exiting)}, message: 'm' })
+  .catch(() => {});
+process.stdin.once('data', () => process.exit(7));`],
+  { env, stdio: ['pipe', 'inherit', 'inherit'] });
+  const exited = new Promise((resolve) => child.once('exit',
+    (code, signal) => resolve({ code, signal })));
+  try {
+    const showing = await windows.waitForShown(exiting);
+    child.stdin.write('exit\n');
+    assert.deepEqual(await guarded('the host to exit', exited),
+      { code: 7, signal: null });
+    await assertGone(showing);
+  } finally {
+    if (child.exitCode === null) child.kill('SIGKILL');
+  }
+
+  const inWorker = title('worker box');
+  const worker = new Worker(`
+const t = require(${JSON.stringify(MODULE_PATH)});
+t.showMessageBox({ title: ${JSON.stringify(inWorker)}, message: 'm' })
+  .catch(() => {});`, { eval: true });
+  try {
+    const showing = await windows.waitForShown(inWorker);
+    await guarded('the Worker to end', worker.terminate());
+    await assertGone(showing);
+  } finally {
+    await worker.terminate();
   }
 });
