@@ -18,6 +18,8 @@ const BENCHMARKS = [
   ['argument-reading.js'],
   ['--expose-gc', 'many-calls.js'],
   ['wine-benchmarks.js'],
+  ['message-box-call.js'],
+  ['wine-message-box.js'],
   ['wine-lifecycle.js'],
   ['linux/run-all.js'],
 ];

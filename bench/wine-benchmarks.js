@@ -20,6 +20,16 @@ const { ROOT, median, report, target } = require('./lib');
 const MODULE = path.join(ROOT, 'build', 'Release', 'tessaly.node');
 const NATIVE = path.join(ROOT, 'build', 'windows', 'programs',
   'native_dialog.exe');
+// The kinds of dialog measured: the file dialog (pickFile), or a message
+// box (showMessageBox), each with its native baseline and the key that
+// closes it (Wine's own task dialog takes no Escape without a Cancel
+// button; Alt+F4 closes both).
+const KINDS = {
+  file: { arg: [], native: NATIVE, close: 'Escape', what: 'dialog' },
+  message: { arg: ['message'], native: path.join(ROOT, 'build', 'windows',
+    'programs', 'native_message_box.exe'), close: 'alt+F4',
+  what: 'message box' },
+};
 const WORK = path.join(ROOT, 'build', 'bench');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const ms = (values) => values.map((v) => v.toFixed(1)).join('/');
@@ -36,14 +46,15 @@ async function waitForFile(file) {
   }
 }
 
-async function eventLoopLag(session, xdo) {
+async function eventLoopLag(session, xdo, kind = KINDS.file) {
   const dir = path.join(WORK, 'lag');
   fs.rmSync(dir, { recursive: true, force: true });
   fs.mkdirSync(dir, { recursive: true });
   const phases = 5;
   // Each phase waits for its window and measures twice.
   const run = session.runNode(path.join(__dirname, 'wine', 'lag.js'),
-    [toWindowsPath(MODULE), toWindowsPath(dir), String(phases), '2000'],
+    [toWindowsPath(MODULE), toWindowsPath(dir), String(phases), '2000',
+      ...kind.arg],
     { timeoutMs: phases * HANG_GUARD_MS });
   for (let k = 0; k < phases; k += 1) {
     await waitForFile(path.join(dir, `opened-${k}`));
@@ -52,7 +63,7 @@ async function eventLoopLag(session, xdo) {
     fs.writeFileSync(path.join(dir, `visible-${k}`), '');
     await waitForFile(path.join(dir, `measured-${k}`));
     await xdo.focus(id);
-    await xdo.key('Escape');
+    await xdo.key(kind.close);
   }
   await run.done;
   const results = JSON.parse(fs.readFileSync(path.join(dir, 'results.json')));
@@ -60,7 +71,7 @@ async function eventLoopLag(session, xdo) {
     .map((r) => r[key]));
   const idle = { p50: of('idle', 'p50'), p99: of('idle', 'p99') };
   const open = { p50: of('open', 'p50'), p99: of('open', 'p99') };
-  return report('event-loop lag, dialog open vs none (Wine)', {
+  return report(`event-loop lag, ${kind.what} open vs none (Wine)`, {
     'open p50 ms': open.p50.toFixed(2), 'open p99 ms': open.p99.toFixed(2),
     'none p50 ms': idle.p50.toFixed(2), 'none p99 ms': idle.p99.toFixed(2),
   }, open.p99 / idle.p99, target('<= 1.1 (p99)', (r) => r <= 1.1));
@@ -73,18 +84,19 @@ async function eventLoopLag(session, xdo) {
 // programs write their start in whole milliseconds of the machine's clock,
 // which is the driver's too. `ended` aborts once the run has ended: its
 // window will not come.
-async function timeToWindow(windows, xdo, title, startFile, ended) {
+async function timeToWindow(windows, xdo, title, startFile, ended,
+  closeKey) {
   const showing = await windows.waitForShown(title, { signal: ended });
   await waitForFile(startFile);
   const elapsed = showing.shownAt -
     Number(fs.readFileSync(startFile, 'utf8'));
   await xdo.sync(showing.id);
   await xdo.focus(showing.id);
-  await xdo.key('Escape');
+  await xdo.key(closeKey);
   return elapsed;
 }
 
-async function callToWindow(session, xdo, windows) {
+async function callToWindow(session, xdo, windows, kind = KINDS.file) {
   const dir = path.join(WORK, 'window');
   fs.rmSync(dir, { recursive: true, force: true });
   fs.mkdirSync(dir, { recursive: true });
@@ -96,21 +108,24 @@ async function callToWindow(session, xdo, windows) {
       const startFile = path.join(dir, `${kind}-${k}.start`);
       const run = kind === 'module'
         ? session.runNode(path.join(__dirname, 'wine', 'window-time.js'),
-          [toWindowsPath(MODULE), title, toWindowsPath(startFile)])
-        : session.spawnWine(NATIVE, [title,
+          [toWindowsPath(MODULE), title, toWindowsPath(startFile),
+            ...kind.arg])
+        : session.spawnWine(kind.native, [title,
           toWindowsPath(path.join(dir, `${kind}-${k}.outcome`)),
           toWindowsPath(startFile)]);
       const ended = new AbortController();
       run.done.then(() => ended.abort(new Error(`${title}: the run ended ` +
         'before its window showed')), (error) => ended.abort(error));
       (kind === 'module' ? module : native).push(
-        await timeToWindow(windows, xdo, title, startFile, ended.signal));
+        await timeToWindow(windows, xdo, title, startFile, ended.signal,
+          kind.close));
       await run.done;
     }
   }
   const moduleMs = median(module);
   const nativeMs = median(native);
-  return report('call to visible window, module vs native program (Wine)', {
+  return report(`call to visible ${kind.what}, module vs native program ` +
+    '(Wine)', {
     'module ms': moduleMs.toFixed(0), 'native ms': nativeMs.toFixed(0),
     'module runs': ms(module), 'native runs': ms(native),
   }, moduleMs / nativeMs, target('<= 1.10', (r) => r <= 1.10));
@@ -136,4 +151,7 @@ async function main() {
 }
 
 module.exports = main;
+module.exports.KINDS = KINDS;
+module.exports.eventLoopLag = eventLoopLag;
+module.exports.callToWindow = callToWindow;
 if (require.main === module) main();

@@ -11,6 +11,7 @@ add_library(pkr STATIC
   pkr-ext/src/linux/pkr_linux_chain.cpp
   pkr-ext/src/linux/pkr_linux_child.cpp
   pkr-ext/src/linux/pkr_linux_closer.cpp
+  pkr-ext/src/linux/pkr_linux_environment.cpp
   pkr-ext/src/linux/pkr_linux_message.cpp
   pkr-ext/src/linux/pkr_linux_paths.cpp
   pkr-ext/src/linux/pkr_linux_settings.cpp

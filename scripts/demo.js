@@ -1,6 +1,6 @@
 'use strict';
 // The main job: builds what it needs and runs the scripts in examples/,
-// which call all five functions, against real dialogs.
+// which call all six functions, against real dialogs.
 //
 //   npm run demo                 the Windows dialogs (under Wine on Linux)
 //   npm run demo -- --linux      the desktop portal's dialogs on Linux
@@ -36,6 +36,9 @@ const EXAMPLES = [
   { script: 'pick-directories.js', title: 'Folders to watch',
     answer: { typeFolder: 'Photos' } },
   { script: 'save-file.js', title: 'Save the report as',
+    answer: { accept: true } },
+  // Return presses the default button, Save.
+  { script: 'message-box.js', title: 'Unsaved changes',
     answer: { accept: true } },
 ];
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "abort_signal.h"
+#include "call_environment.h"
 #include "call_extras.h"
 #include "call_options.h"
 #include "env_jobs.h"
@@ -115,9 +116,10 @@ template <class Family, class Record,
 class DialogJob final : public Family, public LiveJob {
  public:
   DialogJob(Napi::Env env, OptionsHandle<Record> options, CallExtras extras,
-            DialogCloser closer, EnvJobs* jobs)
+            CallEnvironment environment, DialogCloser closer, EnvJobs* jobs)
       : Family(env, std::move(extras)),
         options(std::move(options)),
+        environment(std::move(environment)),
         closer(closer),
         jobs(jobs),
         id(jobs->Add(this)) {}
@@ -192,8 +194,10 @@ class DialogJob final : public Family, public LiveJob {
     PKR_Init();
     PKR_UseCloser(closer);
     this->extras.Use();
+    environment.Use();
     typename Family::Out out{};
     DialogResult result = Operation(&out, options.get());
+    CallEnvironment::Done();
     CallExtras::Done();
     PKR_UseCloser(nullptr);
     this->RecordOutcome(result, out);
@@ -201,6 +205,7 @@ class DialogJob final : public Family, public LiveJob {
   }
 
   OptionsHandle<Record> options;
+  CallEnvironment environment;
   DialogCloser closer;
   EnvJobs* jobs;
   uint64_t id;
@@ -245,14 +250,16 @@ Napi::Value StartJob(Napi::Env env, OptionsHandle<Record> options,
     if (env.IsExceptionPending()) return Napi::Value();
     return RejectedPromise(env, error);
   }
+  CallEnvironment environment = CallEnvironment::Read(env);
+  if (env.IsExceptionPending()) return Napi::Value();
   DialogCloser closer = nullptr;
   if (PKR_NewCloser(&closer) != Chosen) {
     RaiseCloserFailure(env);
     return Napi::Value();
   }
-  Job* job =
-      new (std::nothrow) Job(env, std::move(options),
-                             CallExtras(std::move(call.extras)), closer, jobs);
+  Job* job = new (std::nothrow)
+      Job(env, std::move(options), CallExtras(std::move(call.extras)),
+          std::move(environment), closer, jobs);
   if (job == nullptr) {
     PKR_FreeCloser(closer);
     RaiseOutOfMemory(env);

@@ -118,16 +118,16 @@ void ReadButtons(Napi::Object options, MessageBoxOptions* record) {
   for (uint32_t i = 0; i < count; ++i) {
     Napi::Value label = array.Get(i);
     if (env.IsExceptionPending()) return;
-    std::string field = "buttons[" + std::to_string(i) + "]";
+    auto field = [i] { return "buttons[" + std::to_string(i) + "]"; };
     if (!label.IsString()) {
-      RaiseInvalidType(env, field, "of type string", label);
+      RaiseInvalidType(env, field(), "of type string", label);
       return;
     }
     labels[i] = const_cast<char*>(CopyString(env, label));
     if (labels[i] == nullptr) return;
     // Empty as the backend sees it: also a label that starts with U+0000.
     if (labels[i][0] == '\0') {
-      RaiseInvalidValue(env, field, "a non-empty string",
+      RaiseInvalidValue(env, field(), "a non-empty string",
                         InspectString(label.As<Napi::String>().Utf8Value()));
       return;
     }

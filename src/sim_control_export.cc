@@ -75,11 +75,13 @@ bool ReadControlStates(const Napi::Value& value,
   return true;
 }
 
-// answer({kind: 'choose'|'cancel'|'fail', paths, showResult, hold,
+// answer({kind: 'choose'|'cancel'|'fail'|'message', paths, showResult, hold,
 //         noWindowFor, prompt, title, fileTypeIndex, controls})
 Napi::Value ScriptAnswer(const Napi::CallbackInfo& info) {
   Napi::Object spec = info[0].As<Napi::Object>();
   std::string kind = OptionalString(spec.Get("kind"));
+  // A message box's answer, as answerMessage takes it.
+  if (kind == "message") return AnswerMessage(info);
   sim::Answer answer;
   if (kind == "choose") {
     std::vector<std::string> paths;

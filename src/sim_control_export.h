@@ -14,5 +14,7 @@ void RegisterSimChanges(Napi::Env env, Napi::Object control);
 // Adds the message boxes' calls (sim_message_export.cc) to the `__sim`
 // object.
 void RegisterSimMessages(Napi::Env env, Napi::Object control);
+// answerMessage(spec), which answer({kind: 'message', ...}) also reaches.
+Napi::Value AnswerMessage(const Napi::CallbackInfo& info);
 
 #endif  // TESSALY_SIM_CONTROL_EXPORT_H_

@@ -20,6 +20,8 @@ const NamedWay kWays[] = {
     {"fail", sim::MessageAnswer::Way::Fail},
 };
 
+}  // namespace
+
 // answerMessage({way: 'button'|'return'|'escape'|'close'|'fail', button,
 //                checkbox (true|false), result, hold, title})
 Napi::Value AnswerMessage(const Napi::CallbackInfo& info) {
@@ -57,6 +59,8 @@ Napi::Value AnswerMessage(const Napi::CallbackInfo& info) {
   sim::ScriptMessageAnswer(std::move(answer));
   return env.Undefined();
 }
+
+namespace {
 
 // What each message box was given: {flags, commonButtons, title (null when
 // none), mainInstruction, content (null when none), icon, buttons: [{id,

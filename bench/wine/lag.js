@@ -7,13 +7,15 @@
 //   writes visible-K once the window shows; we measure, write measured-K,
 //   and the driver closes the dialog.
 //
-//   node.exe lag.js MODULE DIR PHASES MEASURE_MS
+//   node.exe lag.js MODULE DIR PHASES MEASURE_MS [message]
+//
+// With `message`, the dialog is a message box (showMessageBox).
 
 const fs = require('node:fs');
 const path = require('node:path');
 const { monitorEventLoopDelay } = require('node:perf_hooks');
 
-const [modulePath, dir, phases, measureMs] = process.argv.slice(2);
+const [modulePath, dir, phases, measureMs, kind] = process.argv.slice(2);
 const tessaly = require(modulePath);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -41,7 +43,10 @@ async function main() {
     await waitForFile(path.join(dir, `idle-${k}`));
     results.push({ phase: 'idle', k, ...(await measure()) });
 
-    const settled = tessaly.pickFile([], undefined, `tessaly lag ${k}`);
+    const title = `tessaly lag ${k}`;
+    const settled = kind === 'message'
+      ? tessaly.showMessageBox({ title, message: 'Measuring the loop.' })
+      : tessaly.pickFile([], undefined, title);
     fs.writeFileSync(path.join(dir, `opened-${k}`), '');
     await waitForFile(path.join(dir, `visible-${k}`));
     results.push({ phase: 'open', k, ...(await measure()) });

@@ -8,7 +8,8 @@
 //
 // Scripts reach these through the sim build's `__sim` export
 // (src/sim_control_export.cc), under the names given with each: reset(),
-// answer({kind: 'choose'|'cancel'|'fail', paths, showResult, hold,
+// answer({kind: 'choose'|'cancel'|'fail'|'message' (see
+// sim_message_control.h), paths, showResult, hold,
 // noWindowFor, prompt (a flag: Windows's overwrite question), title,
 // fileTypeIndex (1-based), controls ({id: true|false for a check button, an
 // item id for a combo box})}), release(title), showing(), shown() (each

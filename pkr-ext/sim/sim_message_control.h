@@ -28,13 +28,20 @@ namespace sim {
 // How the user ends one message box.
 struct MessageAnswer {
   enum class Way {
-    Button,    // clicks the button at `button` (an index into pButtons)
-    Return,    // presses Return: the default button
-    Escape,    // presses Escape: IDCANCEL, where cancellation is allowed
-    CloseBox,  // clicks the title bar's close box: the same as Escape
-    Fail,      // TaskDialogIndirect returns `result` without showing
+    Button,  // clicks the button at `button` (an index into pButtons)
+    Return,  // presses Return: the default button
+    // Presses Escape: a WM_KEYDOWN for the dialog's window through the
+    // thread's queue, which the dialog itself ignores, as Wine 8's does
+    // when it has no Cancel button of its own. One that leaves the box open
+    // is a violation (and the box ends with IDCANCEL, so that no test
+    // hangs).
+    Escape,
+    // Clicks the title bar's close box: IDCANCEL, where cancellation is
+    // allowed.
+    CloseBox,
+    Fail,  // TaskDialogIndirect returns `result` without showing
   };
-  Way way = Way::Escape;
+  Way way = Way::CloseBox;
   uint32_t button = 0;
   // The check box's state when the user leaves it: -1 as it was shown, 0
   // unchecked, 1 checked. A state given for a box without one is a
@@ -44,7 +51,8 @@ struct MessageAnswer {
   // Keep the box open until Release() lets it go or WM_CLOSE ends it.
   bool hold = false;
   // Given only to a box with exactly this window title; empty: any box that
-  // has no answer of its own. An unscripted box is escaped at once.
+  // has no answer of its own. An unscripted box is closed by its close box
+  // at once.
   std::string title;
 };
 void ScriptMessageAnswer(MessageAnswer answer);

@@ -171,10 +171,12 @@ int UsersEnd(const TASKDIALOGCONFIG& config, const MessageAnswer& answer) {
       if (config.nDefaultButton != 0) return config.nDefaultButton;
       return config.pButtons != nullptr ? config.pButtons[0].nButtonID : IDOK;
     case MessageAnswer::Way::Escape:
+      AddViolation("Escape left the message box open");
+      return IDCANCEL;
     case MessageAnswer::Way::CloseBox:
       if (!cancellable) {
         AddViolation(
-            "the user could not escape a message box that "
+            "the user could not close a message box that "
             "cannot be cancelled");
       }
       return IDCANCEL;
@@ -206,6 +208,7 @@ int RunTaskLoop(Lock& lock, const TASKDIALOGCONFIG& config,
   }
   bool cancellable = (config.dwFlags & TDF_ALLOW_DIALOG_CANCELLATION) != 0;
   int closedWith = 0;
+  bool escapePressed = false;
   for (;;) {
     MSG message;
     if (TakeMessage(thread, nullptr, 0, 0, true, &message)) {
@@ -217,7 +220,19 @@ int RunTaskLoop(Lock& lock, const TASKDIALOGCONFIG& config,
       }
       continue;
     }
-    if (closedWith != 0 || !answer.hold || held.released) break;
+    if (closedWith != 0) break;
+    if (!answer.hold || held.released) {
+      // The user's Escape comes through the queue, as a key does.
+      if (answer.way != MessageAnswer::Way::Escape || escapePressed) break;
+      escapePressed = true;
+      MSG key = {};
+      key.hwnd = window;
+      key.message = WM_KEYDOWN;
+      key.wParam = VK_ESCAPE;
+      QueueOf(thread).posted.push_back({key, state.generation});
+      Changed();
+      continue;
+    }
     Clock::time_point due;
     if (NextTimerDue(thread, &due)) {
       StateChanged().wait_until(lock, due);
@@ -351,7 +366,7 @@ void WithholdManifest(bool withhold) {
 using sim::detail::GetState;
 using sim::detail::Hex;
 using sim::detail::LockState;
-using sim::detail::Record;
+using sim::detail::RecordFormatted;
 using sim::detail::TakeFault;
 using sim::detail::Task;
 
@@ -372,7 +387,9 @@ BOOL GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName,
   } else if (phModule != nullptr) {
     *phModule = nullptr;
   }
-  Record("kernel32", "GetModuleHandleExW", {Hex(dwFlags)}, hr);
+  RecordFormatted(
+      "kernel32", "GetModuleHandleExW",
+      [&] { return std::vector<std::string>{Hex(dwFlags)}; }, hr);
   return SUCCEEDED(hr);
 }
 
@@ -402,11 +419,15 @@ HANDLE CreateActCtxW(const ACTCTXW* pActCtx) {
     Task().contexts[made] = GetState().generation;
     context = reinterpret_cast<HANDLE>(made);
   }
-  Record("kernel32", "CreateActCtxW",
-         {pActCtx != nullptr ? Hex(pActCtx->dwFlags) : "null",
-          pActCtx != nullptr ? ModuleName(Handle(pActCtx->hModule)) : "null",
-          pActCtx != nullptr ? Hex(Handle(pActCtx->lpResourceName)) : "null"},
-         hr);
+  RecordFormatted(
+      "kernel32", "CreateActCtxW",
+      [&] {
+        return std::vector<std::string>{
+            pActCtx != nullptr ? Hex(pActCtx->dwFlags) : "null",
+            pActCtx != nullptr ? ModuleName(Handle(pActCtx->hModule)) : "null",
+            pActCtx != nullptr ? Hex(Handle(pActCtx->lpResourceName)) : "null"};
+      },
+      hr);
   return context;
 }
 
@@ -424,7 +445,9 @@ BOOL ActivateActCtx(HANDLE hActCtx, ULONG_PTR* lpCookie) {
         {cookie, Handle(hActCtx), GetState().generation});
     *lpCookie = cookie;
   }
-  Record("kernel32", "ActivateActCtx", {Hex(Handle(hActCtx))}, hr);
+  RecordFormatted(
+      "kernel32", "ActivateActCtx",
+      [&] { return std::vector<std::string>{Hex(Handle(hActCtx))}; }, hr);
   return SUCCEEDED(hr);
 }
 
@@ -444,7 +467,12 @@ BOOL DeactivateActCtx(DWORD dwFlags, ULONG_PTR ulCookie) {
       stack.pop_back();
     }
   }
-  Record("kernel32", "DeactivateActCtx", {Hex(dwFlags), Hex(ulCookie)}, hr);
+  RecordFormatted(
+      "kernel32", "DeactivateActCtx",
+      [&] {
+        return std::vector<std::string>{Hex(dwFlags), Hex(ulCookie)};
+      },
+      hr);
   return SUCCEEDED(hr);
 }
 
@@ -456,7 +484,9 @@ void ReleaseActCtx(HANDLE hActCtx) {
     AddViolation("ReleaseActCtx of " + Hex(Handle(hActCtx)) +
                  ", which is no live activation context");
   }
-  Record("kernel32", "ReleaseActCtx", {Hex(Handle(hActCtx))}, S_OK);
+  RecordFormatted(
+      "kernel32", "ReleaseActCtx",
+      [&] { return std::vector<std::string>{Hex(Handle(hActCtx))}; }, S_OK);
 }
 
 HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
@@ -476,7 +506,9 @@ HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
     Task().loaded[loaded].push_back(GetState().generation);
     module = reinterpret_cast<HMODULE>(loaded);
   }
-  Record("kernel32", "LoadLibraryW", {Quote(lpLibFileName)}, hr);
+  RecordFormatted(
+      "kernel32", "LoadLibraryW",
+      [&] { return std::vector<std::string>{Quote(lpLibFileName)}; }, hr);
   return module;
 }
 
@@ -499,8 +531,13 @@ FARPROC GetProcAddress(HMODULE hModule, const char* lpProcName) {
       hr = HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
     }
   }
-  Record("kernel32", "GetProcAddress",
-         {ModuleName(Handle(hModule)), "\"" + name + "\""}, hr);
+  RecordFormatted(
+      "kernel32", "GetProcAddress",
+      [&] {
+        return std::vector<std::string>{ModuleName(Handle(hModule)),
+                                        "\"" + name + "\""};
+      },
+      hr);
   return found;
 }
 
@@ -518,6 +555,23 @@ BOOL FreeLibrary(HMODULE hLibModule) {
       found->second.pop_back();
     }
   }
-  Record("kernel32", "FreeLibrary", {ModuleName(Handle(hLibModule))}, hr);
+  RecordFormatted(
+      "kernel32", "FreeLibrary",
+      [&] { return std::vector<std::string>{ModuleName(Handle(hLibModule))}; },
+      hr);
   return SUCCEEDED(hr);
+}
+
+BOOL IsChild(HWND hWndParent, HWND hWnd) {
+  auto lock = LockState();
+  TakeFault("IsChild");  // counted, and its action run; no fault
+  RecordFormatted(
+      "user", "IsChild",
+      [&] {
+        return std::vector<std::string>{
+            Hex(reinterpret_cast<uintptr_t>(hWndParent)),
+            Hex(reinterpret_cast<uintptr_t>(hWnd))};
+      },
+      S_FALSE);
+  return FALSE;
 }

@@ -21,8 +21,7 @@ typedef intptr_t (*FARPROC)();
 #define MAKEINTRESOURCEW(i) \
   (reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
 
-// --- Modules
-// ------------------------------------------------------------------
+// --- Modules -----------------------------------------------------------
 
 constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2;
 constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4;
@@ -32,8 +31,7 @@ HMODULE LoadLibraryW(LPCWSTR lpLibFileName);
 FARPROC GetProcAddress(HMODULE hModule, const char* lpProcName);
 BOOL FreeLibrary(HMODULE hLibModule);
 
-// --- Activation contexts
-// --------------------------------------------------------
+// --- Activation contexts -----------------------------------------------
 
 constexpr DWORD ACTCTX_FLAG_RESOURCE_NAME_VALID = 0x8;
 constexpr DWORD ACTCTX_FLAG_HMODULE_VALID = 0x80;
@@ -55,8 +53,16 @@ BOOL ActivateActCtx(HANDLE hActCtx, ULONG_PTR* lpCookie);
 BOOL DeactivateActCtx(DWORD dwFlags, ULONG_PTR ulCookie);
 void ReleaseActCtx(HANDLE hActCtx);
 
-// --- The task dialog
-// ----------------------------------------------------------
+// --- Keys and child windows ----------------------------------------------
+
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr WPARAM VK_ESCAPE = 0x1B;
+
+// Counted and journalled; cannot fail. The stand-in's windows have no
+// children: FALSE.
+BOOL IsChild(HWND hWndParent, HWND hWnd);
+
+// --- The task dialog ---------------------------------------------------
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;

@@ -60,6 +60,9 @@ function assertClosedBeforeExit(audit, what) {
   assert.equal(audit.hooks, 0, `${what}: hooks left installed`);
   assert.equal(audit.timers, 0, `${what}: timers left running`);
   assert.equal(audit.postedMessages, 0, `${what}: messages left queued`);
+  assert.equal(audit.activationContexts, 0, what);
+  assert.equal(audit.activeContexts, 0, what);
+  assert.equal(audit.loadedLibraries, 0, what);
   assert.deepEqual(audit.violations, [], what);
   for (const apartment of audit.apartments) {
     assert.equal(apartment.starts, apartment.ends,
@@ -76,11 +79,14 @@ test('exiting with dialogs open closes them and ends with the exit code',
       // before the process goes.
       { end: 'exit', exitCode: 7, expectedCode: 7, failClose: true,
         what: 'exit, a close failing once' },
+      { end: 'exit', exitCode: 7, expectedCode: 7, boxes: true,
+        what: 'exit with message boxes' },
     ];
-    for (const { end, exitCode, expectedCode, failClose,
+    for (const { end, exitCode, expectedCode, failClose, boxes,
       what = end } of ENDINGS) {
       const { code, signal, lines, audit, stderr } = await runToExit(end,
-        exitCode, failClose ? { FAIL_CLOSE: '1' } : {});
+        exitCode, { ...(failClose ? { FAIL_CLOSE: '1' } : {}),
+          ...(boxes ? { MESSAGE_BOXES: '1' } : {}) });
       assert.equal(signal, null, `${what}: ${stderr}`);
       assert.equal(code, expectedCode, `${what}: ${stderr}`);
       // Four dialogs showed and the fifth call waited; none settled.

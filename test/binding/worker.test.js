@@ -54,6 +54,9 @@ test('a Worker ended by terminate() or by its own process.exit() with ' +
     { what: 'process.exit(), a close failing once',
       settings: { END: 'exit', EXIT_CODE: '5', FAIL_CLOSE: '1' }, exitCode: 5,
       end: exit },
+    { what: 'terminate(), message boxes',
+      settings: { END: 'wait', MESSAGE_BOXES: '1' }, exitCode: 1,
+      end: terminate },
   ];
   for (const { what, settings, exitCode, end } of ENDINGS) {
     const calls = startCase();
@@ -63,7 +66,8 @@ test('a Worker ended by terminate() or by its own process.exit() with ' +
       exitCode, what);
     await untilJobsGone(`the Worker ended by ${what}`);
     // The call that waited for the pool never showed.
-    assert.equal(sim.shown().length, POOL_SIZE, what);
+    assert.equal((settings.MESSAGE_BOXES ? sim.messageBoxes() : sim.shown())
+      .length, POOL_SIZE, what);
     const posts = sim.journal().filter((c) => c.operation ===
       'PostThreadMessageW').map((c) => c.result);
     assert.deepEqual(posts, settings.FAIL_CLOSE

@@ -4,6 +4,8 @@
 // is built here and put at the function's options position, after its last
 // positional argument.
 //
+// showMessageBox takes its options object as its one argument.
+//
 //   { fn, args,
 //     signal?: 'open'       an AbortController's signal, aborted on command
 //            | 'at-once'    ... aborted right after the call, in its tick
@@ -30,7 +32,11 @@ function makeCall(tessaly, spec) {
   const abort = () => controller.abort(spec.reason === 'default' ? undefined
     : new Error(`${spec.fn} aborted by the driver`));
   const args = [...spec.args];
-  if (controller || spec.owner) {
+  if (spec.fn === 'showMessageBox') {
+    // Its one argument is the options object: signal and owner go into it.
+    args[0] = { ...args[0], ...(controller && { signal: controller.signal }),
+      ...(spec.owner && { owner: ownerOf(spec.owner) }) };
+  } else if (controller || spec.owner) {
     if (args.length > OPTIONS_AT[spec.fn]) {
       throw new Error(`${spec.fn}: more arguments than positions`);
     }

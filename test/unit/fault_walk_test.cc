@@ -9,6 +9,9 @@
 
 #include "test_support.h"
 
+// The message boxes' walk (message_box_test.cc).
+void WalkMessageBoxFaults(std::set<std::string>* seen);
+
 namespace {
 
 const std::vector<FilterItem> kFilters = {{"Images", "png,jpg"},
@@ -558,6 +561,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CatalogueTest, EveryMessageIsProducedByTheFailureThatCausesIt) {
   std::set<std::string> seen;
+  WalkMessageBoxFaults(&seen);
   for (const Scenario& scenario : kScenarios) {
     WalkPlatformFaults(scenario, &seen);
     WalkAllocationFaults(scenario, &seen);

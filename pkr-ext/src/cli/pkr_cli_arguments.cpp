@@ -229,7 +229,7 @@ bool CliArguments::Add(const char* text) {
 
 uint32_t PKRi_CliOwnerWindow(WindowHandle parentWindow) {
   if (parentWindow.kind != 1) return 0;
-  const char* display = getenv("DISPLAY");
+  const char* display = PKRi_GetEnv("DISPLAY");
   if (display == nullptr || display[0] == '\0') return 0;
   uintptr_t id = reinterpret_cast<uintptr_t>(parentWindow.handle);
   // zenity reads a signed 32-bit number; X11 ids have 29 bits.

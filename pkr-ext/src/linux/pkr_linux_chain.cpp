@@ -47,7 +47,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 // comma list of their names (spaces around a name are let pass; a name given
 // twice counts once).
 bool ReadOrder(int* order, int* count) {
-  const char* list = getenv(kOrderVariable);
+  const char* list = PKRi_GetEnv(kOrderVariable);
   *count = 0;
   if (list == nullptr || list[0] == '\0') {
     for (int i = 0; i < kProviderCount; ++i) order[(*count)++] = i;

@@ -18,8 +18,6 @@
 
 #include "pkr_linux_messages.h"
 
-extern char** environ;
-
 namespace msg = pkr_linux_messages;
 
 namespace {
@@ -63,11 +61,14 @@ bool SameName(const char* a, const char* b) {
   return length == NameLength(b) && strncmp(a, b, length) == 0;
 }
 
-// This process's environment with `setEnv` laid over it: a PKRi_Malloc
-// array of pointers into both, or null (recorded).
+// The thread's environment (PKR_UseEnvironment) with `setEnv` laid over it:
+// a PKRi_Malloc array of pointers into both, or null (recorded).
 char** ChildEnvironment(const char* const* setEnv) {
+  const char* const* environment = PKRi_Environment();
   size_t inherited = 0;
-  while (environ != nullptr && environ[inherited] != nullptr) ++inherited;
+  while (environment != nullptr && environment[inherited] != nullptr) {
+    ++inherited;
+  }
   size_t added = 0;
   while (setEnv != nullptr && setEnv[added] != nullptr) ++added;
   char** env =
@@ -77,9 +78,9 @@ char** ChildEnvironment(const char* const* setEnv) {
   for (size_t i = 0; i < inherited; ++i) {
     bool replaced = false;
     for (size_t k = 0; k < added && !replaced; ++k) {
-      replaced = SameName(environ[i], setEnv[k]);
+      replaced = SameName(environment[i], setEnv[k]);
     }
-    if (!replaced) env[count++] = environ[i];
+    if (!replaced) env[count++] = const_cast<char*>(environment[i]);
   }
   for (size_t k = 0; k < added; ++k)
     env[count++] = const_cast<char*>(setEnv[k]);
@@ -309,7 +310,7 @@ int ChildProcess::Finish(bool kill) {
 }
 
 char* PKRi_FindOnPath(const char* name) {
-  const char* path = getenv("PATH");
+  const char* path = PKRi_GetEnv("PATH");
   if (path == nullptr) path = "/usr/bin:/bin";
   const char* entry = path;
   for (;;) {
@@ -338,8 +339,8 @@ char* PKRi_FindOnPath(const char* name) {
 }
 
 bool PKRi_HasDisplay() {
-  const char* x11 = getenv("DISPLAY");
-  const char* wayland = getenv("WAYLAND_DISPLAY");
+  const char* x11 = PKRi_GetEnv("DISPLAY");
+  const char* wayland = PKRi_GetEnv("WAYLAND_DISPLAY");
   return (x11 != nullptr && x11[0] != '\0') ||
          (wayland != nullptr && wayland[0] != '\0');
 }

@@ -69,6 +69,12 @@ char* PKRi_ResolveDefaultFolder(const char* defaultPath);
 // (recorded when out of memory).
 char* PKRi_CurrentDirectory();
 
+// The environment named on the calling thread (PKR_UseEnvironment), never
+// the process's own: the value of `name` there, or null when it is not set;
+// and the whole NULL-terminated array, or null for an empty one.
+const char* PKRi_GetEnv(const char* name);
+const char* const* PKRi_Environment();
+
 // The chosen paths of one dialog, each a PKRi_Malloc block; it is also what a
 // PathSet points at.
 struct PathSetHandle {

@@ -47,7 +47,7 @@ constexpr long long kAnswerBoundMs = 1500;
 constexpr char kAnswerBoundVariable[] = "TESSALY_PORTAL_ANSWER_BOUND_MS";
 
 long long AnswerBoundMs() {
-  const char* text = getenv(kAnswerBoundVariable);
+  const char* text = PKRi_GetEnv(kAnswerBoundVariable);
   if (text == nullptr || text[0] == '\0') return kAnswerBoundMs;
   long long value = 0;
   for (const char* c = text; *c != '\0'; ++c) {
@@ -70,13 +70,13 @@ constexpr long long kHumanBoundMs = 250;
 // portal and would outlive the call; that is left out on purpose. The text
 // is the caller's to free; null when there is no address.
 char* SessionBusAddress() {
-  const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
+  const char* address = PKRi_GetEnv("DBUS_SESSION_BUS_ADDRESS");
   LinuxText text{};
   bool ok;
   if (address != nullptr && address[0] != '\0') {
     ok = PKRi_TextAppendString(&text, address);
   } else {
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    const char* runtime = PKRi_GetEnv("XDG_RUNTIME_DIR");
     if (runtime == nullptr || runtime[0] == '\0') return nullptr;
     ok = PKRi_TextAppendString(&text, "unix:path=") &&
          PKRi_TextAppendString(&text, runtime) &&

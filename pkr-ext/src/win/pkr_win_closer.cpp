@@ -178,6 +178,18 @@ void TryClose(ClosableDialog* shown) {
   }
 }
 
+// Whether the message is the Escape key, pressed in a task dialog (its focus
+// is on one of its controls, or on the dialog itself).
+bool IsEscapeToTaskDialog(const ClosableDialog* shown, const MSG* message) {
+  if (shown->dialog != nullptr || shown->taskWindow == nullptr) return false;
+  if (message->message != WM_KEYDOWN || message->wParam != VK_ESCAPE) {
+    return false;
+  }
+  return message->hwnd == shown->taskWindow ||
+         (message->hwnd != nullptr &&
+          IsChild(shown->taskWindow, message->hwnd));
+}
+
 // Sees every message that a loop on this thread takes, the dialog's modal
 // loop and any loop nested in it (a prompt's) included. A close message for
 // another closer is stale (its dialog has gone) and is dropped unread.
@@ -197,6 +209,14 @@ LRESULT CALLBACK CloseHookProc(int code, WPARAM removal, LPARAM lParam) {
     } else if (message->hwnd == nullptr && message->message == WM_TIMER &&
                shown->retryTimer != 0 && message->wParam == shown->retryTimer) {
       ours = true;
+    } else if (removal == PM_REMOVE && IsEscapeToTaskDialog(shown, message)) {
+      // Escape ends a task dialog as its close box does, which Wine's does
+      // not do by itself when the dialog has no Cancel button of its own.
+      // The key is taken here, so that the dialog sees it once either way.
+      message->message = WM_NULL;
+      if (!PostMessageW(shown->taskWindow, WM_CLOSE, 0, 0)) {
+        PKRi_SetError(msg::kCloseTaskDialogFailed);
+      }
     }
     // Without a retry timer (it could not start), any message but those
     // posted to a prompt is a chance to try again.
@@ -333,14 +353,13 @@ DialogResult PKRi_ShowTaskDialog(PKRi_TaskDialogFunction show,
                                  TaskDialogOutcome* outcome) {
   outcome->closedByCloser = false;
   DialogCloser closer = t_closer;
-  if (closer == nullptr) {
-    outcome->result =
-        show(config, &outcome->button, nullptr, &outcome->verificationChecked);
-    return Chosen;
-  }
   DWORD thread = GetCurrentThreadId();
-  ClosableDialog shown = {nullptr, nullptr, thread, closer->number, false,
-                          false,   false,   0,      nullptr};
+  // Closer numbers start at 1: without a closer, no close message is ours.
+  // The hook is there all the same, for the Escape key.
+  ClosableDialog shown = {
+      nullptr, nullptr, thread, closer != nullptr ? closer->number : 0,
+      false,   false,   false,  0,
+      nullptr};
   config->pfCallback = TaskDialogEvents;
   config->lpCallbackData = reinterpret_cast<LONG_PTR>(&shown);
   t_shown = &shown;
@@ -349,10 +368,10 @@ DialogResult PKRi_ShowTaskDialog(PKRi_TaskDialogFunction show,
   if (hook == nullptr) {
     PKRi_SetError(msg::kInstallHookFailed);
     result = Failed;
-  } else if (RegisterDialogThread(closer, thread)) {
+  } else if (closer == nullptr || RegisterDialogThread(closer, thread)) {
     outcome->result =
         show(config, &outcome->button, nullptr, &outcome->verificationChecked);
-    bool told = UnregisterDialogThread(closer);
+    bool told = closer != nullptr && UnregisterDialogThread(closer);
     StopRetryTimer(&shown);
     if (!UnhookWindowsHookEx(hook)) PKRi_SetError(msg::kRemoveHookFailed);
     if (told && !shown.closeMessageTaken) {

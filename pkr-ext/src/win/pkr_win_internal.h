@@ -113,10 +113,10 @@ struct TaskDialogOutcome {
 };
 
 // Shows the task dialog of `config` through `show`, closable by the calling
-// thread's closer if it has one (its callback is then set here); Chosen once
-// it has run, with *outcome filled; Cancelled without showing when the
-// closer was closed first; Failed, with its message, when the dialog could
-// not be made closable.
+// thread's closer if it has one, with Escape ending it as its close box does
+// (its callback is set here); Chosen once it has run, with *outcome filled;
+// Cancelled without showing when the closer was closed first; Failed, with
+// its message, when the dialog's message hook could not be installed.
 DialogResult PKRi_ShowTaskDialog(PKRi_TaskDialogFunction show,
                                  TASKDIALOGCONFIG* config,
                                  TaskDialogOutcome* outcome);

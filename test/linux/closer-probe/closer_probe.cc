@@ -9,6 +9,7 @@
 // with the result Chosen, Cancelled or Failed (then "error" too).
 
 #include <stdio.h>
+#include <unistd.h>
 
 #include <iostream>
 #include <map>
@@ -50,6 +51,8 @@ void RunDialog(const std::string& id, const std::string& function,
                DialogCloser closer) {
   PKR_Init();
   PKR_UseCloser(closer);
+  // This program changes no environment variable: its own is safe to read.
+  PKR_UseEnvironment(environ);
   OpenFileOptions open{};
   FolderOptions folder{};
   SaveFileOptions save{};

@@ -54,12 +54,15 @@ TEST(Child, RunsAnArgvWithoutAShellAndGivesItsOutputAndExitCode) {
   EXPECT_EQ(WEXITSTATUS(status), 3);
 }
 
-TEST(Child, GetsTheEnvironmentWithTheGivenEntriesLaidOver) {
-  setenv("TESSALY_CHILD_KEPT", "kept", 1);
-  setenv("TESSALY_CHILD_REPLACED", "old", 1);
+TEST(Child, GetsTheThreadsEnvironmentWithTheGivenEntriesLaidOver) {
+  // The process's own environment is never the child's.
+  setenv("TESSALY_CHILD_PROCESS_ONLY", "leaked", 1);
+  const char* environment[] = {"TESSALY_CHILD_KEPT=kept",
+                               "TESSALY_CHILD_REPLACED=old", nullptr};
+  PKR_UseEnvironment(environment);
   const char* argv[] = {"sh", "-c",
                         "echo \"$TESSALY_CHILD_KEPT $TESSALY_CHILD_REPLACED "
-                        "$TESSALY_CHILD_ADDED\"",
+                        "$TESSALY_CHILD_ADDED|$TESSALY_CHILD_PROCESS_ONLY\"",
                         nullptr};
   const char* setEnv[] = {"TESSALY_CHILD_REPLACED=new",
                           "TESSALY_CHILD_ADDED=added", nullptr};
@@ -67,9 +70,9 @@ TEST(Child, GetsTheEnvironmentWithTheGivenEntriesLaidOver) {
   ChildProcess child;
   ASSERT_EQ(child.Start(spec), 0);
   RunToEnd(&child);
-  EXPECT_EQ(Output(child), "kept new added\n");
-  unsetenv("TESSALY_CHILD_KEPT");
-  unsetenv("TESSALY_CHILD_REPLACED");
+  EXPECT_EQ(Output(child), "kept new added|\n");
+  PKR_UseEnvironment(nullptr);
+  unsetenv("TESSALY_CHILD_PROCESS_ONLY");
 }
 
 TEST(Child, StartsWithNoSignalIgnoredOrBlockedAndStandardErrorDiscarded) {
@@ -249,9 +252,8 @@ TEST(Child, SaysWhyAProgramCouldNotStart) {
 }
 
 TEST(Child, FindsProgramsOnAbsolutePathEntriesOnly) {
-  const char* old = getenv("PATH");
-  std::string saved = old != nullptr ? old : "";
-  setenv("PATH", ":.:relative:/nonexistent:/bin", 1);
+  const char* environment[] = {"PATH=:.:relative:/nonexistent:/bin", nullptr};
+  PKR_UseEnvironment(environment);
   char* found = PKRi_FindOnPath("sh");
   ASSERT_NE(found, nullptr);
   EXPECT_STREQ(found, "/bin/sh");
@@ -259,7 +261,7 @@ TEST(Child, FindsProgramsOnAbsolutePathEntriesOnly) {
   // A folder of that name is no program.
   EXPECT_EQ(PKRi_FindOnPath("."), nullptr);
   EXPECT_EQ(PKRi_FindOnPath("tessaly-no-such-program"), nullptr);
-  setenv("PATH", saved.c_str(), 1);
+  PKR_UseEnvironment(nullptr);
 }
 
 }  // namespace

@@ -232,18 +232,19 @@ TEST(CliArguments, TheCurrentFilterGoesFirst) {
 }
 
 TEST(CliArguments, AnOwnerIsAnX11WindowOnAnX11DisplayOnly) {
-  const char* old = getenv("DISPLAY");
-  std::string saved = old != nullptr ? old : "";
   auto window = [](int64_t kind, uintptr_t id) {
     return WindowHandle{kind, reinterpret_cast<void*>(id)};
   };
-  setenv("DISPLAY", ":7", 1);
+  const char* x11[] = {"DISPLAY=:7", nullptr};
+  PKR_UseEnvironment(x11);
   EXPECT_EQ(PKRi_CliOwnerWindow(window(1, 0x400007)), 0x400007u);
   EXPECT_EQ(PKRi_CliOwnerWindow(window(0, 0x400007)), 0u);
   EXPECT_EQ(PKRi_CliOwnerWindow(window(1, 0x80000000u)), 0u);
-  unsetenv("DISPLAY");
+  const char* wayland[] = {"WAYLAND_DISPLAY=wayland-0", "DISPLAY=", nullptr};
+  PKR_UseEnvironment(wayland);
   EXPECT_EQ(PKRi_CliOwnerWindow(window(1, 0x400007)), 0u);
-  if (old != nullptr) setenv("DISPLAY", saved.c_str(), 1);
+  PKR_UseEnvironment(nullptr);
+  EXPECT_EQ(PKRi_CliOwnerWindow(window(1, 0x400007)), 0u);
 
   // Only a save dialog or an owner makes zenity's version matter.
   EXPECT_TRUE(PKRi_ZenityWantsVersion(Dialog(kSaveFile), 0));

@@ -11,27 +11,6 @@
 
 namespace {
 
-class ScopedBusAddress {
- public:
-  explicit ScopedBusAddress(const char* address) {
-    const char* old = getenv("DBUS_SESSION_BUS_ADDRESS");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
-  }
-  ~ScopedBusAddress() {
-    if (had_) {
-      setenv("DBUS_SESSION_BUS_ADDRESS", old_.c_str(), 1);
-    } else {
-      unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
-
 bool Readable(int fd) {
   pollfd p{fd, POLLIN, 0};
   return poll(&p, 1, 0) == 1;
@@ -52,7 +31,10 @@ TEST(Closer, TurnsReadableOnceClosedAndStaysClosed) {
 
 TEST(Closer, AClosedCloserCancelsEveryLaterDialogWithoutTheBus) {
   // A bus address that leads nowhere: any attempt to connect would fail.
-  ScopedBusAddress nowhere("unix:path=/nonexistent/portal-test-bus");
+  const char* nowhere[] = {
+      "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/portal-test-bus",
+      nullptr};
+  PKR_UseEnvironment(nowhere);
   DialogCloser closer = nullptr;
   ASSERT_EQ(PKR_NewCloser(&closer), Chosen);
   PKR_CloseDialog(closer);
@@ -77,9 +59,11 @@ TEST(Closer, AClosedCloserCancelsEveryLaterDialogWithoutTheBus) {
   // Without the closer, the same call does reach for the bus (the portal
   // alone, so that no other provider shows a dialog here).
   PKR_UseCloser(nullptr);
-  setenv("TESSALY_LINUX_DIALOG", "portal", 1);
+  const char* portalOnly[] = {nowhere[0], "TESSALY_LINUX_DIALOG=portal",
+                              nullptr};
+  PKR_UseEnvironment(portalOnly);
   EXPECT_EQ(PKR_ShowOpenFile(&path, &open), Failed);
-  unsetenv("TESSALY_LINUX_DIALOG");
+  PKR_UseEnvironment(nullptr);
   EXPECT_STREQ(PKR_GetError(),
                "No file dialog could be shown: portal: no session bus.");
   PKR_FreeCloser(closer);
