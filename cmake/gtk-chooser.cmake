@@ -30,6 +30,7 @@ add_executable(tessaly_gtk_chooser
   pkr-ext/gtk-chooser/chooser_answer.c
   pkr-ext/gtk-chooser/chooser_dialog.c
   pkr-ext/gtk-chooser/chooser_gtk.c
+  pkr-ext/gtk-chooser/chooser_message.c
   pkr-ext/gtk-chooser/chooser_report.c)
 set_target_properties(tessaly_gtk_chooser PROPERTIES
   OUTPUT_NAME tessaly-gtk-chooser

@@ -12,7 +12,7 @@ add_library(pkr STATIC
   pkr-ext/src/linux/pkr_linux_child.cpp
   pkr-ext/src/linux/pkr_linux_closer.cpp
   pkr-ext/src/linux/pkr_linux_environment.cpp
-  pkr-ext/src/linux/pkr_linux_message_pending.cpp
+  pkr-ext/src/linux/pkr_linux_message.cpp
   pkr-ext/src/linux/pkr_linux_owner.cpp
   pkr-ext/src/linux/pkr_linux_paths.cpp
   pkr-ext/src/linux/pkr_linux_save_name.cpp
@@ -27,12 +27,16 @@ add_library(pkr STATIC
   pkr-ext/src/portal/pkr_portal_response.cpp
   pkr-ext/src/portal/pkr_portal_uri.cpp
   pkr-ext/src/gtk/pkr_gtk_answer.cpp
+  pkr-ext/src/gtk/pkr_gtk_message_exchange.cpp
+  pkr-ext/src/gtk/pkr_gtk_message_provider.cpp
   pkr-ext/src/gtk/pkr_gtk_program.cpp
   pkr-ext/src/gtk/pkr_gtk_provider.cpp
   pkr-ext/src/gtk/pkr_gtk_request.cpp
   pkr-ext/src/cli/pkr_cli_answer.cpp
   pkr-ext/src/cli/pkr_cli_arguments.cpp
   pkr-ext/src/cli/pkr_cli_kdialog.cpp
+  pkr-ext/src/cli/pkr_cli_message.cpp
+  pkr-ext/src/cli/pkr_cli_message_arguments.cpp
   pkr-ext/src/cli/pkr_cli_run.cpp
   pkr-ext/src/cli/pkr_cli_zenity.cpp)
 target_include_directories(pkr PUBLIC pkr-ext/src pkr-ext/src/linux

@@ -121,7 +121,8 @@ async function runUnderWine() {
   }
 }
 
-// What the automatic user does in each example's portal dialog.
+// What the automatic user does in each example's portal dialog (or
+// message box).
 const LINUX_ANSWERS = {
   'pick-file.js': (user, id) => user.choosePath(id,
     path.join(FILES_DIR, 'holiday.png')),
@@ -132,6 +133,12 @@ const LINUX_ANSWERS = {
   'pick-directories.js': (user, id) => user.choosePath(id,
     path.join(FILES_DIR, 'Photos')),
   'save-file.js': (user, id) => user.accept(id),
+  // A message box (our GTK program's: the portal has none): its default
+  // button.
+  'message-box.js': async (user, id) => {
+    await user.xdo.focus(id);
+    await user.xdo.key('Return');
+  },
 };
 
 function runExample(script, env) {

@@ -10,7 +10,9 @@ teardown_suites=(
   test/binding/worker.test.js
   test/linux/fake/lifecycle.test.js
   test/linux/gtk/lifecycle.test.js
+  test/linux/gtk/message.test.js
   test/linux/cli/lifecycle.test.js
+  test/linux/cli/zenity-message.test.js
 )
 
 # Whether the test file $1 is one of them.

@@ -74,4 +74,4 @@ async function eventLoopLag(desktop, tessaly, { rounds }) {
   }
 }
 
-module.exports = { eventLoopLag };
+module.exports = { eventLoopLag, measureLag };

@@ -10,7 +10,10 @@
 //   forced; and the time to the rejection where nothing can show a dialog
 //   (chain-time.js);
 // - the event loop's delay while a portal dialog, or one of our GTK
-//   chooser, is open, against none (lag.js).
+//   chooser, is open, against none (lag.js);
+// - our GTK program's message box to visible window against zenity
+//   --question started directly, and the event loop's delay with one open
+//   (message-time.js).
 //   node bench/linux/run-all.js [runs]
 
 const fs = require('node:fs');
@@ -20,6 +23,7 @@ const { startDesktop } = require('./desktop');
 const { callToWindow } = require('./window-time');
 const { chainTimes } = require('./chain-time');
 const { eventLoopLag } = require('./lag');
+const { messageToWindow, messageLag } = require('./message-time');
 
 // A multiple of three: each kind comes first, second and third in as many
 // runs.
@@ -49,6 +53,8 @@ async function main() {
     await chainTimes(desktop, { module: MODULE, runs: 3 * RUNS,
       rejectRuns: RUNS });
     await eventLoopLag(desktop, tessaly, { rounds: RUNS });
+    await messageToWindow(desktop, tessaly, { runs: RUNS });
+    await messageLag(desktop, tessaly, { rounds: RUNS });
   } finally {
     await desktop.end();
   }

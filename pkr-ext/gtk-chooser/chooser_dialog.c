@@ -240,7 +240,7 @@ static void set_wayland_parent(const ChooserRun* run, GdkDisplay* display) {
 /* Transient for and modal to the parent window: an X11 window by its id, or
  * on Wayland a window exported by its program. A parent that is no window
  * leaves the dialog without one. */
-static void set_parent(const ChooserRun* run) {
+void chooser_set_parent(const ChooserRun* run) {
   const ChooserGtk* gtk = run->gtk;
   GdkDisplay* display = gtk->gdk_display_get_default();
   set_wayland_parent(run, display);
@@ -319,7 +319,7 @@ void chooser_show_dialog(ChooserRun* run) {
                                (GConnectFlags)0);
   }
   add_choices(run);
-  set_parent(run);
+  chooser_set_parent(run);
   gtk->g_signal_connect_data(run->dialog, "response", G_CALLBACK(on_response),
                              run, NULL, (GConnectFlags)0);
   if (run->reportPath != NULL) {

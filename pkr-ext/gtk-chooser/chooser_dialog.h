@@ -14,7 +14,13 @@ typedef struct ChooserRun {
   GtkWidget* dialog;
   GtkFileFilter** filters; /* the request's, as added to the dialog */
   int shown;               /* its window has been mapped */
+  GtkWidget* checkbox;     /* a message box's check box, or NULL */
 } ChooserRun;
+
+/* Makes the dialog transient for and modal to the request's parent window:
+ * an X11 window by its id where the display is X11, or on Wayland a window
+ * exported by its program, where GTK has the call for it. */
+void chooser_set_parent(const ChooserRun* run);
 
 /* Makes the dialog and shows it. GTK must be started; `run` must live until
  * the program ends. */

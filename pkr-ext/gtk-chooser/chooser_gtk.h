@@ -107,8 +107,30 @@
   X(gdk_x11_display_get_xdisplay)                   \
   X(gdk_x11_window_foreign_new_for_display)         \
   X(gdk_x11_window_get_xid)                         \
-  X(XGetTransientForHint)
+  X(XGetTransientForHint)                           \
+  X(gtk_message_dialog_new)                         \
+  X(gtk_message_dialog_format_secondary_text)       \
+  X(gtk_message_dialog_get_message_area)            \
+  X(gtk_window_set_title)                           \
+  X(gtk_dialog_add_button)                          \
+  X(gtk_dialog_set_default_response)                \
+  X(gtk_button_set_use_underline)                   \
+  X(gtk_button_get_use_underline)                   \
+  X(gtk_check_button_new_with_label)                \
+  X(gtk_toggle_button_set_active)                   \
+  X(gtk_widget_grab_focus)                          \
+  X(gtk_window_get_focus)                           \
+  X(gtk_widget_has_default)                         \
+  X(gtk_dialog_get_response_for_widget)             \
+  X(gtk_button_get_type)                            \
+  X(gtk_image_new_from_icon_name)                   \
+  X(gtk_message_dialog_set_image)
 
+/* gtk_message_dialog_set_image is deprecated, yet the one way to show the
+ * type's icon, which GTK 3's message dialogs no longer show by
+ * themselves. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 typedef struct ChooserGtk {
 #define CHOOSER_GTK_MEMBER(name) __typeof__(&name) name;
   CHOOSER_GTK_FUNCTIONS(CHOOSER_GTK_MEMBER)
@@ -121,6 +143,7 @@ typedef struct ChooserGtk {
                                                             char* handle);
   GType (*gdk_wayland_display_get_type)(void);
 } ChooserGtk;
+#pragma GCC diagnostic pop
 
 /* Opens `library` and fills every entry of *table from it: 1 on success; 0,
  * with the library closed again, when it cannot be opened or lacks one of

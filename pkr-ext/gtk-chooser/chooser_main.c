@@ -1,6 +1,6 @@
-/* tessaly-gtk-chooser: shows GTK 3's file chooser for the module, in a
- * process of its own, so that GTK is never loaded into the module's host
- * (Electron loads GTK 4 there, and GTK 3 beside it aborts).
+/* tessaly-gtk-chooser: shows GTK 3's file chooser, or a message box, for
+ * the module, in a process of its own, so that GTK is never loaded into the
+ * module's host (Electron loads GTK 4 there, and GTK 3 beside it aborts).
  *
  * It reads one request on its standard input, loads GTK, opens the display,
  * says it is ready, shows the dialog and answers with its outcome on its
@@ -18,6 +18,7 @@
 #include "chooser_answer.h"
 #include "chooser_dialog.h"
 #include "chooser_gtk.h"
+#include "chooser_message.h"
 #include "chooser_request.h"
 #include "pkr_gtk_protocol.h"
 
@@ -113,7 +114,11 @@ int main(void) {
   run.answer = answer;
   const char* report = getenv(PKR_GTK_REPORT_VARIABLE);
   run.reportPath = report != NULL && report[0] != '\0' ? report : NULL;
-  chooser_show_dialog(&run);
+  if (request.action == CHOOSER_MESSAGE) {
+    chooser_show_message(&run);
+  } else {
+    chooser_show_dialog(&run);
+  }
   gtk.gtk_main();
   _exit(0);
 }

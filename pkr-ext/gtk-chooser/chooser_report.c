@@ -423,7 +423,103 @@ static void write_report(const ChooserRun* run, FILE* out) {
   fputs("}\n", out);
 }
 
-void chooser_write_report(const ChooserRun* run) {
+/* The dialog's buttons, in the order they are shown. */
+static void json_message_buttons(const ChooserRun* run, FILE* out) {
+  const ChooserGtk* gtk = run->gtk;
+  WidgetList list = widgets_in(gtk, run->dialog);
+  int first = 1;
+  fputc('[', out);
+  for (size_t i = 0; i < list.count; ++i) {
+    GtkWidget* widget = list.items[i];
+    if (!is_a(gtk, widget, gtk->gtk_button_get_type()) ||
+        widget == run->checkbox) {
+      continue;
+    }
+    gint response = gtk->gtk_dialog_get_response_for_widget(
+        (GtkDialog*)run->dialog, widget);
+    if (response == GTK_RESPONSE_NONE) continue;
+    if (!first) fputc(',', out);
+    first = 0;
+    fprintf(out, "{\"response\":%d,\"label\":", response);
+    json_string(out, gtk->gtk_button_get_label((GtkButton*)widget));
+    fputs(",\"use_underline\":", out);
+    json_bool(out, gtk->gtk_button_get_use_underline((GtkButton*)widget));
+    fputs(",\"has_default\":", out);
+    json_bool(out, gtk->gtk_widget_has_default(widget));
+    fputs(",\"has_focus\":", out);
+    json_bool(out,
+              gtk->gtk_window_get_focus((GtkWindow*)run->dialog) == widget);
+    fputs(",\"box\":", out);
+    json_box(gtk, out, widget);
+    fputc('}', out);
+  }
+  fputc(']', out);
+  free(list.items);
+}
+
+static void write_message_report(const ChooserRun* run, FILE* out) {
+  const ChooserGtk* gtk = run->gtk;
+  GtkWindow* window = (GtkWindow*)run->dialog;
+  gchar* text = NULL;
+  gchar* secondary = NULL;
+  gboolean markup = FALSE;
+  gboolean secondaryMarkup = FALSE;
+  gtk->g_object_get(run->dialog, "text", &text, "secondary-text", &secondary,
+                    "use-markup", &markup, "secondary-use-markup",
+                    &secondaryMarkup, NULL);
+  fputs("{\"kind\":\"message\",\"title\":", out);
+  json_string(out, gtk->gtk_window_get_title(window));
+  fputs(",\"text\":", out);
+  json_string(out, text);
+  fputs(",\"secondary_text\":", out);
+  json_string(out, secondary);
+  GtkWidget* image = NULL;
+  gchar* icon = NULL;
+  gtk->g_object_get(run->dialog, "image", &image, NULL);
+  if (image != NULL) {
+    gtk->g_object_get(image, "icon-name", &icon, NULL);
+    gtk->g_object_unref(image);
+  }
+  fputs(",\"icon_name\":", out);
+  json_string(out, icon);
+  gtk->g_free(icon);
+  fputs(",\"markup\":", out);
+  json_bool(out, markup || secondaryMarkup);
+  gtk->g_free(text);
+  gtk->g_free(secondary);
+  fputs(",\"buttons\":", out);
+  json_message_buttons(run, out);
+  fputs(",\"checkbox\":", out);
+  if (run->checkbox != NULL) {
+    fputs("{\"label\":", out);
+    json_string(out, gtk->gtk_button_get_label((GtkButton*)run->checkbox));
+    fputs(",\"use_underline\":", out);
+    json_bool(out,
+              gtk->gtk_button_get_use_underline((GtkButton*)run->checkbox));
+    fputs(",\"active\":", out);
+    json_bool(out, gtk->gtk_toggle_button_get_active(
+                       (GtkToggleButton*)run->checkbox));
+    fputs(",\"box\":", out);
+    json_box(gtk, out, run->checkbox);
+    fputc('}', out);
+  } else {
+    fputs("null", out);
+  }
+  unsigned long parent = transient_for(run);
+  fputs(",\"transient_for\":", out);
+  if (parent != 0) {
+    fprintf(out, "%lu", parent);
+  } else {
+    fputs("null", out);
+  }
+  fputs(",\"modal\":", out);
+  json_bool(out, gtk->gtk_window_get_modal(window));
+  fputs("}\n", out);
+}
+
+/* The report file written whole: beside it first, then renamed. */
+static void write_whole(const ChooserRun* run,
+                        void (*write)(const ChooserRun*, FILE*)) {
   static const char kPartial[] = ".partial";
   size_t length = strlen(run->reportPath);
   char* partial = malloc(length + sizeof kPartial);
@@ -432,8 +528,16 @@ void chooser_write_report(const ChooserRun* run) {
   memcpy(partial + length, kPartial, sizeof kPartial);
   FILE* out = fopen(partial, "w");
   if (out != NULL) {
-    write_report(run, out);
+    write(run, out);
     if (fclose(out) == 0) rename(partial, run->reportPath);
   }
   free(partial);
+}
+
+void chooser_write_report(const ChooserRun* run) {
+  write_whole(run, write_report);
+}
+
+void chooser_write_message_report(const ChooserRun* run) {
+  write_whole(run, write_message_report);
 }

@@ -31,6 +31,15 @@
 
 void chooser_write_report(const ChooserRun* run);
 
+/* A message box's report: kind "message", title, icon_name (the type's
+ * icon shown, or null), text, secondary_text, markup
+ * (whether either text is read as markup), buttons ([{ response, label,
+ * use_underline, has_default, has_focus (the window's focus widget), box }] in
+ * the order shown), checkbox ({ label, use_underline, active, box } or null),
+ * transient_for, modal. Written once the window is mapped, and again when the
+ * check box is toggled. */
+void chooser_write_message_report(const ChooserRun* run);
+
 /* Writes the report again whenever a choice, the current filter, whether a
  * list is open or the window's size changes. Once, when the window is
  * mapped. */

@@ -80,7 +80,19 @@ enum {
   SEEN_NO_OVERWRITE_CONFIRMATION = 1 << 6,
   SEEN_DETAILS = 1 << 7,
   SEEN_PARENT_WAYLAND = 1 << 8,
+  SEEN_MESSAGE_TYPE = 1 << 9,
+  SEEN_DEFAULT_ID = 1 << 10,
+  SEEN_CANCEL_ID = 1 << 11,
+  SEEN_CHECKBOX_CHECKED = 1 << 12,
 };
+
+/* The keys of a message box alone. */
+#define SEEN_MESSAGE_KEYS \
+  (SEEN_MESSAGE_TYPE | SEEN_DEFAULT_ID | SEEN_CANCEL_ID | SEEN_CHECKBOX_CHECKED)
+/* The keys of the file dialogs alone. */
+#define SEEN_FILE_KEYS                                                    \
+  (SEEN_MULTIPLE | SEEN_FOLDER | SEEN_CURRENT_FILTER | SEEN_SHOW_HIDDEN | \
+   SEEN_NO_OVERWRITE_CONFIRMATION | SEEN_DETAILS)
 
 static int take_once(unsigned* seen, unsigned bit) {
   if (*seen & bit) return 0;
@@ -184,6 +196,92 @@ static int is_choice_key(const char* key) {
          strcmp(key, PKR_GTK_KEY_CHOICE_VALUE) == 0;
 }
 
+static const struct {
+  const char* word;
+  ChooserMessageType type;
+} kMessageTypes[] = {
+    {PKR_GTK_MESSAGE_NONE, CHOOSER_MESSAGE_NONE},
+    {PKR_GTK_MESSAGE_INFO, CHOOSER_MESSAGE_INFO},
+    {PKR_GTK_MESSAGE_WARNING, CHOOSER_MESSAGE_WARNING},
+    {PKR_GTK_MESSAGE_ERROR, CHOOSER_MESSAGE_ERROR},
+    {PKR_GTK_MESSAGE_QUESTION, CHOOSER_MESSAGE_QUESTION},
+};
+
+/* A message box's key: 1 when read, 0 when its value is bad or it comes
+ * twice, -1 when the key is not one of them. */
+static int read_message_field(ChooserRequest* r, unsigned* seen,
+                              const char* key, const char* value) {
+  ChooserMessage* m = &r->message;
+  unsigned long number;
+  if (strcmp(key, PKR_GTK_KEY_MESSAGE_TYPE) == 0) {
+    if (!take_once(seen, SEEN_MESSAGE_TYPE)) return 0;
+    for (size_t i = 0; i < sizeof kMessageTypes / sizeof kMessageTypes[0];
+         ++i) {
+      if (strcmp(kMessageTypes[i].word, value) == 0) {
+        m->type = kMessageTypes[i].type;
+        return 1;
+      }
+    }
+    return 0;
+  }
+  const char** text = NULL;
+  if (strcmp(key, PKR_GTK_KEY_MESSAGE) == 0) text = &m->text;
+  if (strcmp(key, PKR_GTK_KEY_DETAIL) == 0) text = &m->detail;
+  if (strcmp(key, PKR_GTK_KEY_CHECKBOX) == 0) text = &m->checkbox;
+  if (text != NULL) {
+    if (*text != NULL || !is_utf8_text(value)) return 0;
+    /* A check box without a label is none at all: a fault of the sender. */
+    if (text == &m->checkbox && value[0] == '\0') return 0;
+    *text = value;
+    return 1;
+  }
+  if (strcmp(key, PKR_GTK_KEY_BUTTON) == 0) {
+    if (m->buttonCount == PKR_GTK_MESSAGE_MAX_BUTTONS || !is_utf8_text(value) ||
+        value[0] == '\0') {
+      return 0;
+    }
+    m->buttons[m->buttonCount++] = value;
+    return 1;
+  }
+  if (strcmp(key, PKR_GTK_KEY_DEFAULT_ID) == 0) {
+    if (!take_once(seen, SEEN_DEFAULT_ID) ||
+        !read_number(value, PKR_GTK_MESSAGE_MAX_BUTTONS - 1, &number)) {
+      return 0;
+    }
+    m->defaultId = number;
+    return 1;
+  }
+  if (strcmp(key, PKR_GTK_KEY_CANCEL_ID) == 0) {
+    if (!take_once(seen, SEEN_CANCEL_ID) ||
+        !read_number(value, PKR_GTK_MESSAGE_MAX_BUTTONS - 1, &number)) {
+      return 0;
+    }
+    m->cancelId = number;
+    return 1;
+  }
+  if (strcmp(key, PKR_GTK_KEY_CHECKBOX_CHECKED) == 0) {
+    m->checkboxChecked = 1;
+    return take_once(seen, SEEN_CHECKBOX_CHECKED) && is_yes(value);
+  }
+  return -1;
+}
+
+/* Whether a request for `action` may hold what was read. */
+static int fits_action(const ChooserRequest* r, unsigned seen) {
+  const ChooserMessage* m = &r->message;
+  int messageKeys = (seen & SEEN_MESSAGE_KEYS) || m->text != NULL ||
+                    m->detail != NULL || m->checkbox != NULL ||
+                    m->buttonCount > 0;
+  if (r->action != CHOOSER_MESSAGE) return !messageKeys;
+  int fileKeys = (seen & SEEN_FILE_KEYS) || r->accept != NULL ||
+                 r->cancel != NULL || r->name != NULL || r->filterCount > 0 ||
+                 r->choiceCount > 0;
+  return !fileKeys && m->text != NULL && m->buttonCount > 0 &&
+         (seen & SEEN_DEFAULT_ID) && (seen & SEEN_CANCEL_ID) &&
+         m->defaultId < m->buttonCount && m->cancelId < m->buttonCount &&
+         (m->checkbox != NULL || !m->checkboxChecked);
+}
+
 /* One field other than version; 0 when it makes the request bad. */
 static int read_field(ChooserRequest* r, ParseState* state, const char* key,
                       const char* value) {
@@ -218,6 +316,8 @@ static int read_field(ChooserRequest* r, ParseState* state, const char* key,
       r->action = CHOOSER_SAVE;
     } else if (strcmp(value, PKR_GTK_ACTION_FOLDER) == 0) {
       r->action = CHOOSER_FOLDER;
+    } else if (strcmp(value, PKR_GTK_ACTION_MESSAGE) == 0) {
+      r->action = CHOOSER_MESSAGE;
     } else {
       return 0;
     }
@@ -267,6 +367,8 @@ static int read_field(ChooserRequest* r, ParseState* state, const char* key,
     filter->extension = value;
     return 1;
   }
+  int message = read_message_field(r, seen, key, value);
+  if (message >= 0) return message;
   if (strcmp(key, PKR_GTK_KEY_CURRENT_FILTER) == 0) {
     unsigned long index;
     if (!take_once(seen, SEEN_CURRENT_FILTER) ||
@@ -341,6 +443,7 @@ ChooserParse chooser_parse_request(const char* bytes, size_t length,
   unsigned seen = state.seen;
   ok = ok && !first && (seen & SEEN_ACTION) && state.step == STEP_NONE;
   /* Settings that the action has no use for are a fault of the sender. */
+  ok = ok && fits_action(&r, seen);
   if (ok && r.action == CHOOSER_SAVE) ok = !r.multiple;
   if (ok && r.action != CHOOSER_SAVE) ok = !r.noOverwriteConfirmation;
   if (ok && r.action != CHOOSER_SAVE) ok = r.name == NULL;

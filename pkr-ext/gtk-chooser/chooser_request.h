@@ -7,6 +7,8 @@
 
 #include <stddef.h>
 
+#include "pkr_gtk_protocol.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -14,7 +16,8 @@ extern "C" {
 typedef enum ChooserAction {
   CHOOSER_OPEN,
   CHOOSER_SAVE,
-  CHOOSER_FOLDER
+  CHOOSER_FOLDER,
+  CHOOSER_MESSAGE
 } ChooserAction;
 
 typedef struct ChooserFilter {
@@ -35,6 +38,27 @@ typedef struct ChooserChoice {
   size_t optionCount;
   const char* value; /* "true"/"false", or an option's id */
 } ChooserChoice;
+
+typedef enum ChooserMessageType {
+  CHOOSER_MESSAGE_NONE,
+  CHOOSER_MESSAGE_INFO,
+  CHOOSER_MESSAGE_WARNING,
+  CHOOSER_MESSAGE_ERROR,
+  CHOOSER_MESSAGE_QUESTION
+} ChooserMessageType;
+
+/* A message box's settings (action CHOOSER_MESSAGE). */
+typedef struct ChooserMessage {
+  ChooserMessageType type;
+  const char* text;
+  const char* detail;
+  const char* buttons[PKR_GTK_MESSAGE_MAX_BUTTONS];
+  size_t buttonCount;
+  size_t defaultId;
+  size_t cancelId;
+  const char* checkbox;
+  int checkboxChecked;
+} ChooserMessage;
 
 /* Every text points into the request's bytes; an absent one is NULL. */
 typedef struct ChooserRequest {
@@ -57,6 +81,7 @@ typedef struct ChooserRequest {
   size_t choiceCount;
   const char** optionBlock; /* every list's option ids, then labels */
   int details;              /* the answer tells the filter and choices */
+  ChooserMessage message;
 } ChooserRequest;
 
 typedef enum ChooserParse {

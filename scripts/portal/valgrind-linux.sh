@@ -43,10 +43,12 @@ for file in test/linux/fake/*.test.js test/linux/gtk/*.test.js \
     | grep -E '^# (tests|pass|fail)' | tr '\n' ' '
   echo
 done
-# The zenity and kdialog providers: their stand-in runs, and the real
-# zenity's lifecycle (the tools themselves run as they are).
+# The zenity and kdialog providers: their stand-in runs (file dialogs and
+# message boxes), and the real zenity's lifecycle and message boxes (the
+# tools themselves run as they are).
 for file in test/linux/cli/stand-in.test.js test/linux/cli/extras.test.js \
-  test/linux/cli/lifecycle.test.js; do
+  test/linux/cli/lifecycle.test.js test/linux/cli/message.test.js \
+  test/linux/cli/zenity-message.test.js; do
   echo "== valgrind: $file"
   teardown=()
   if tears_down_with_calls_open "$file"; then

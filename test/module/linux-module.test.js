@@ -57,7 +57,8 @@ test('it needs the C library alone, and nothing of it newer than 2.9', () => {
 });
 
 test('it loads without a session bus; only a call fails, with the message ' +
-  'that names each provider and why it could not show a dialog', (t) => {
+  'that names each provider and why it could not show a dialog or a ' +
+  'message box', (t) => {
     // A server: no bus, no display, and neither dialog tool on PATH.
     const noTools = fs.mkdtempSync(path.join(os.tmpdir(), 'tessaly-no-tools-'));
     t.after(() => fs.rmSync(noTools, { recursive: true, force: true }));
@@ -65,15 +66,19 @@ test('it loads without a session bus; only a call fails, with the message ' +
 const t = require(${JSON.stringify(modulePath)});
 console.log(JSON.stringify(Object.keys(t)));
 t.pickFile([]).then((v) => console.log('fulfilled', v),
+  (e) => console.log(JSON.stringify(e.message))).then(() =>
+  t.showMessageBox({ message: 'm' })).then((v) => console.log('fulfilled', v),
   (e) => console.log(JSON.stringify(e.message)));`;
     const result = spawnSync(process.execPath, ['-e', script],
       { env: { ...envWithoutSession(), PATH: noTools }, encoding: 'utf8',
         timeout: GUARD_MS });
     assert.equal(result.status, 0, result.stderr);
-    const [keys, message] = result.stdout.trim().split('\n');
+    const [keys, message, boxMessage] = result.stdout.trim().split('\n');
     assert.deepEqual(JSON.parse(keys), ['pickFile', 'pickFiles',
       'pickDirectory', 'pickDirectories', 'pickSaveFile', 'showMessageBox']);
     assert.equal(JSON.parse(message), 'No file dialog could be shown: ' +
       'portal: no session bus; gtk: no display; zenity: not found; kdialog: ' +
       'not found.');
+    assert.equal(JSON.parse(boxMessage), 'No message box could be shown: ' +
+      'gtk: no display; zenity: not found; kdialog: not found.');
   });

@@ -30,6 +30,11 @@ inline constexpr const char* kAll[] = {
 inline constexpr char kNotFound[] = "not found";
 inline constexpr char kNoDisplay[] = "no display";
 inline constexpr char kCannotRun[] = "cannot be run";
+// Why a tool cannot show this call's message box.
+inline constexpr char kTooManyButtons[] = "takes at most 3 buttons";
+inline constexpr char kNoSuchDefault[] = "cannot make that button the default";
+inline constexpr char kNoSuchCancel[] = "cannot give that button for Escape";
+inline constexpr char kSameLabels[] = "cannot tell buttons of one label apart";
 
 }  // namespace pkr_cli_messages
 

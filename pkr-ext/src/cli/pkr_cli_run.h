@@ -42,4 +42,10 @@ ProviderOutcome PKRi_RunCliTool(const CliTool& tool, const char* path,
                                 const CliArguments& args, bool multiple,
                                 DialogCloser closer, PathSetHandle* outPaths);
 
+// zenity's major version, asked once per process (0 when it cannot be
+// read); Cancelled when the closer was closed meanwhile, with nothing left
+// running.
+DialogResult PKRi_ZenityMajorVersion(const char* path, DialogCloser closer,
+                                     int* major);
+
 #endif  // PKR_CLI_RUN_H_

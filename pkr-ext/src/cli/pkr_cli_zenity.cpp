@@ -109,3 +109,8 @@ ProviderOutcome PKRi_RunZenity(const LinuxDialog& dialog, DialogCloser closer,
   PKRi_Free(path);
   return outcome;
 }
+
+DialogResult PKRi_ZenityMajorVersion(const char* path, DialogCloser closer,
+                                     int* major) {
+  return MajorVersion(path, closer, major);
+}

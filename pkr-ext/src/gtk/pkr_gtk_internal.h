@@ -9,6 +9,7 @@
 #include "pkr.h"
 #include "pkr_linux_dialog.h"
 #include "pkr_linux_internal.h"
+#include "pkr_linux_message.h"
 
 // Appends the request for `dialog`: every text as well-formed UTF-8 (the
 // folder as its bytes), the labels in GTK's mnemonic form, the filters'
@@ -46,6 +47,36 @@ GtkStart PKRi_ReadGtkStart(const char* bytes, size_t length,
 DialogResult PKRi_ReadGtkAnswer(const char* bytes, size_t length,
                                 const LinuxDialog& dialog,
                                 PathSetHandle* outPaths);
+
+// Reads the program's answer that followed `ready`, the program having
+// closed its output: the outcome, with a fault's own message recorded.
+using GtkAnswerRead = DialogResult (*)(const char* bytes, size_t length,
+                                       void* context);
+
+// Runs the program with `request` (whole, its end included) until its
+// dialog ends or the closer (may be null) is closed, as a provider does:
+// unable (the next provider is tried) until the program says it is ready,
+// then `read`'s outcome of the answer.
+ProviderOutcome PKRi_RunGtkProgram(const LinuxText& request,
+                                   DialogCloser closer, GtkAnswerRead read,
+                                   void* context);
+
+// Appends the request for a message box (its options checked as pkr.h
+// says): every text as well-formed UTF-8, the labels as they are (the
+// program shows them without mnemonics), the type's default title when
+// there is none, the owner when it is an X11 window. False (recorded) when
+// out of memory.
+bool PKRi_AppendGtkMessageRequest(LinuxText* request,
+                                  const MessageBoxOptions& options);
+
+// Reads the answer to a message box's request that followed `ready`: Chosen
+// with the button and the check box's state in *outResult (the state as
+// given when the box has no check box); Failed with the answer's own
+// message recorded (no answer, another shape, a button the box does not
+// have), with nothing written.
+DialogResult PKRi_ReadGtkMessageAnswer(const char* bytes, size_t length,
+                                       const MessageBoxOptions& options,
+                                       MessageBoxResult* outResult);
 
 // The program's path: beside the file of the loaded module. *outPath is a
 // PKRi_Malloc block, or null when the module's file cannot be told. False

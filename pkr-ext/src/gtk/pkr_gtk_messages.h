@@ -19,6 +19,8 @@
   X(kBadChoiceValue,                                                           \
     "The GTK chooser answered a value the choice does not have.")              \
   X(kBadFilter, "The GTK chooser answered a filter the dialog does not have.") \
+  X(kBadResponse,                                                              \
+    "The GTK chooser answered a button the message box does not have.")        \
   X(kRequestTooLarge,                                                          \
     "The dialog's settings are too large for the GTK "                         \
     "chooser.")

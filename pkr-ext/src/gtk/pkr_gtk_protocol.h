@@ -48,7 +48,26 @@
  *   details         "1": the answer tells the filter and each choice's value
  *                   when the user accepted
  *
- * Every key but filter, pattern and a choice's keys comes at most once;
+ * A message box (action "message") takes these keys in place of the file
+ * dialogs' (title and parent are shared):
+ *
+ *   message-type    none, info, warning, error or question: the icon
+ *   message         the primary text (UTF-8); required
+ *   detail          the secondary text under it (UTF-8)
+ *   button          a button's label, shown as it is (no mnemonic); one
+ *                   field a button, in the order shown, 1 to
+ *                   PKR_GTK_MESSAGE_MAX_BUTTONS of them, none empty
+ *   default-id      the button Return presses, by its position (decimal);
+ *                   required
+ *   cancel-id       what Escape and the window's close box give, by its
+ *                   position; required
+ *   checkbox        a check box's label (UTF-8, not empty)
+ *   checkbox-checked
+ *                   "1": the check box is checked at first (with checkbox
+ *                   only)
+ *
+ * Every key but filter, pattern, button and a choice's keys comes at most
+ * once;
  * every text is well-formed UTF-8 unless said otherwise, and none holds a
  * NUL. Unknown keys, a key out of place, a bad value or anything after the
  * end make the whole request bad: the program answers failed/bad-request
@@ -77,6 +96,12 @@
  *                                   list
  *     cancelled\0
  *     failed\0 not-local\0          a chosen item has no local path
+ * or, for a message box, exactly
+ *     response\0 INDEX\0         the button pressed by its position
+ *                                  (decimal, no leading zero): cancel-id
+ *                                  for Escape or the close box; with a
+ *                                  check box in the request, followed by
+ *       checkbox\0 STATE\0       "true" or "false" when it was answered
  *
  * Nothing follows the last record: the program then exits with status 0 at
  * once. It also ends, without a word, when its input ends (the module
@@ -111,12 +136,26 @@
 #define PKR_GTK_KEY_OPTION_LABEL "option-label"
 #define PKR_GTK_KEY_CHOICE_VALUE "choice-value"
 #define PKR_GTK_KEY_DETAILS "details"
+#define PKR_GTK_KEY_MESSAGE_TYPE "message-type"
+#define PKR_GTK_KEY_MESSAGE "message"
+#define PKR_GTK_KEY_DETAIL "detail"
+#define PKR_GTK_KEY_BUTTON "button"
+#define PKR_GTK_KEY_DEFAULT_ID "default-id"
+#define PKR_GTK_KEY_CANCEL_ID "cancel-id"
+#define PKR_GTK_KEY_CHECKBOX "checkbox"
+#define PKR_GTK_KEY_CHECKBOX_CHECKED "checkbox-checked"
 
 /* Request values. */
 #define PKR_GTK_VERSION "1"
 #define PKR_GTK_ACTION_OPEN "open"
 #define PKR_GTK_ACTION_SAVE "save"
 #define PKR_GTK_ACTION_FOLDER "folder"
+#define PKR_GTK_ACTION_MESSAGE "message"
+#define PKR_GTK_MESSAGE_NONE "none"
+#define PKR_GTK_MESSAGE_INFO "info"
+#define PKR_GTK_MESSAGE_WARNING "warning"
+#define PKR_GTK_MESSAGE_ERROR "error"
+#define PKR_GTK_MESSAGE_QUESTION "question"
 #define PKR_GTK_YES "1"
 #define PKR_GTK_CHECKED "true"
 #define PKR_GTK_UNCHECKED "false"
@@ -130,12 +169,17 @@
 #define PKR_GTK_WORD_FILTER "filter"
 #define PKR_GTK_WORD_CHOICE "choice"
 #define PKR_GTK_NO_FILTER "none"
+#define PKR_GTK_WORD_RESPONSE "response"
+#define PKR_GTK_WORD_CHECKBOX "checkbox"
 
 /* Why the program is unable, and why it failed. */
 #define PKR_GTK_UNABLE_NO_GTK "no-gtk"
 #define PKR_GTK_UNABLE_NO_DISPLAY "no-display"
 #define PKR_GTK_FAILED_BAD_REQUEST "bad-request"
 #define PKR_GTK_FAILED_NOT_LOCAL "not-local"
+
+/* The most buttons of a message box. */
+#define PKR_GTK_MESSAGE_MAX_BUTTONS 16
 
 /* The largest request the program reads, in bytes: far more than 100,000
  * filters take. */

@@ -73,8 +73,8 @@ ProviderOutcome ReadRefusal(ChildProcess* child, const StartWait& wait,
 // From `ready` on: the dialog's outcome, once the program has closed its
 // output and has been reaped.
 DialogResult ReadOutcome(ChildProcess* child, size_t answerAt,
-                         const LinuxDialog& dialog, DialogCloser closer,
-                         PathSetHandle* outPaths) {
+                         DialogCloser closer, GtkAnswerRead read,
+                         void* context) {
   ChildWaitEnd end = child->Wait(closer, -1, nullptr, nullptr);
   if (end != kChildOutputDone) {
     child->Finish(true);
@@ -86,13 +86,11 @@ DialogResult ReadOutcome(ChildProcess* child, size_t answerAt,
     return PKRi_Fail(msg::kEndedEarly);
   }
   const LinuxText& output = child->output();
-  return PKRi_ReadGtkAnswer(output.data + answerAt, output.length - answerAt,
-                            dialog, outPaths);
+  return read(output.data + answerAt, output.length - answerAt, context);
 }
 
 ProviderOutcome Run(const char* program, const LinuxText& request,
-                    const LinuxDialog& dialog, DialogCloser closer,
-                    PathSetHandle* outPaths) {
+                    DialogCloser closer, GtkAnswerRead read, void* context) {
   const char* argv[] = {PKR_GTK_PROGRAM_NAME, nullptr};
   ChildSpec spec{program, argv, nullptr, true, request.data, request.length};
   ChildProcess child;
@@ -123,7 +121,7 @@ ProviderOutcome Run(const char* program, const LinuxText& request,
   switch (wait.start) {
     case kGtkStartReady:
       return ProviderShown(
-          ReadOutcome(&child, wait.recordLength, dialog, closer, outPaths));
+          ReadOutcome(&child, wait.recordLength, closer, read, context));
     case kGtkStartUnreadable:
       child.Finish(true);
       return ProviderShown(PKRi_Fail(msg::kAnswerUnreadable));
@@ -132,25 +130,46 @@ ProviderOutcome Run(const char* program, const LinuxText& request,
   }
 }
 
+// The chooser's answer to one file dialog.
+struct ChooserAnswer {
+  const LinuxDialog* dialog;
+  PathSetHandle* outPaths;
+};
+
+DialogResult ReadChooserAnswer(const char* bytes, size_t length,
+                               void* context) {
+  auto* answer = static_cast<ChooserAnswer*>(context);
+  return PKRi_ReadGtkAnswer(bytes, length, *answer->dialog, answer->outPaths);
+}
+
 }  // namespace
 
-ProviderOutcome PKRi_RunGtkChooser(const LinuxDialog& dialog,
-                                   DialogCloser closer,
-                                   PathSetHandle* outPaths) {
+ProviderOutcome PKRi_RunGtkProgram(const LinuxText& request,
+                                   DialogCloser closer, GtkAnswerRead read,
+                                   void* context) {
   if (!PKRi_HasDisplay()) return ProviderUnable(msg::kUnableNoDisplay);
   char* program = nullptr;
   if (!PKRi_GtkChooserPath(&program)) return ProviderShown(Failed);
   if (program == nullptr) return ProviderUnable(msg::kUnableNotFound);
-  LinuxText request{};
   ProviderOutcome outcome;
-  if (!PKRi_AppendGtkRequest(&request, dialog)) {
-    outcome = ProviderShown(Failed);
-  } else if (request.length > PKR_GTK_REQUEST_LIMIT) {
+  if (request.length > PKR_GTK_REQUEST_LIMIT) {
     outcome = ProviderShown(PKRi_Fail(msg::kRequestTooLarge));
   } else {
-    outcome = Run(program, request, dialog, closer, outPaths);
+    outcome = Run(program, request, closer, read, context);
   }
-  PKRi_TextFree(&request);
   PKRi_Free(program);
+  return outcome;
+}
+
+ProviderOutcome PKRi_RunGtkChooser(const LinuxDialog& dialog,
+                                   DialogCloser closer,
+                                   PathSetHandle* outPaths) {
+  LinuxText request{};
+  ChooserAnswer answer{&dialog, outPaths};
+  ProviderOutcome outcome =
+      PKRi_AppendGtkRequest(&request, dialog)
+          ? PKRi_RunGtkProgram(request, closer, ReadChooserAnswer, &answer)
+          : ProviderShown(Failed);
+  PKRi_TextFree(&request);
   return outcome;
 }

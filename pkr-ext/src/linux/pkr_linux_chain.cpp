@@ -114,27 +114,14 @@ const char* Keep(const LinuxText& text) {
   return found;
 }
 
-// `sentence` without its full stop, then why each of the providers
-// order[0..count) that could not show this dialog could not (`unable[i]`
-// for order[i], null for one that was not asked): "No file dialog could be
-// shown: portal: no session bus; gtk: not found." The sentence alone when
-// none of them is unable, or when there is no memory.
+// Why each of the providers order[0..count) could not show this dialog
+// (`unable[i]` for order[i], null for one that was not asked), after
+// `sentence`, as PKRi_NoProviderMessage words it.
 const char* WithReasons(const char* sentence, const int* order,
                         const char* const* unable, int count) {
-  LinuxText text{};
-  bool ok = PKRi_TextAppend(&text, sentence, strlen(sentence) - 1);
-  int named = 0;
-  for (int i = 0; ok && i < count; ++i) {
-    if (unable[i] == nullptr) continue;
-    ok = PKRi_TextAppendString(&text, named++ == 0 ? ": " : "; ") &&
-         PKRi_TextAppendString(&text, g_providers[order[i]].name) &&
-         PKRi_TextAppendString(&text, ": ") &&
-         PKRi_TextAppendString(&text, unable[i]);
-  }
-  ok = ok && named > 0 && PKRi_TextAppendChar(&text, '.');
-  const char* message = ok ? Keep(text) : nullptr;
-  PKRi_TextFree(&text);
-  return message != nullptr ? message : sentence;
+  const char* names[kProviderCount];
+  for (int i = 0; i < count; ++i) names[i] = g_providers[order[i]].name;
+  return PKRi_NoProviderMessage(sentence, names, unable, count);
 }
 
 // The failure of the provider at order[at], which showed a dialog, and why
@@ -162,6 +149,34 @@ bool IsClosed(DialogCloser closer) {
 }
 
 }  // namespace
+
+bool PKRi_ReadDialogOrder(const char** names, int* count) {
+  static_assert(kProviderCount == kLinuxProviderCount, "one list of names");
+  int order[kProviderCount];
+  if (!ReadOrder(order, count)) return false;
+  for (int i = 0; i < *count; ++i) names[i] = g_providers[order[i]].name;
+  return true;
+}
+
+const char* PKRi_NoProviderMessage(const char* sentence,
+                                   const char* const* names,
+                                   const char* const* reasons, int count) {
+  LinuxText text{};
+  // The sentence without its full stop, then each reason there is.
+  bool ok = PKRi_TextAppend(&text, sentence, strlen(sentence) - 1);
+  int named = 0;
+  for (int i = 0; ok && i < count; ++i) {
+    if (reasons[i] == nullptr) continue;
+    ok = PKRi_TextAppendString(&text, named++ == 0 ? ": " : "; ") &&
+         PKRi_TextAppendString(&text, names[i]) &&
+         PKRi_TextAppendString(&text, ": ") &&
+         PKRi_TextAppendString(&text, reasons[i]);
+  }
+  ok = ok && named > 0 && PKRi_TextAppendChar(&text, '.');
+  const char* message = ok ? Keep(text) : nullptr;
+  PKRi_TextFree(&text);
+  return message != nullptr ? message : sentence;
+}
 
 DialogResult PKRi_RunDialog(const LinuxDialog& dialog,
                             PathSetHandle* outPaths) {

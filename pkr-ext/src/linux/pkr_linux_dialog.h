@@ -98,4 +98,20 @@ ProviderOutcome PKRi_RunKdialog(const LinuxDialog& dialog, DialogCloser closer,
 // could not, when none could.
 DialogResult PKRi_RunDialog(const LinuxDialog& dialog, PathSetHandle* outPaths);
 
+// The number of provider names TESSALY_LINUX_DIALOG knows.
+inline constexpr int kLinuxProviderCount = 4;
+
+// The providers' names to try, in order, as TESSALY_LINUX_DIALOG sets them
+// (every one in the chain's order without it): *count entries of `names`,
+// which holds kLinuxProviderCount. False when the variable is bad.
+bool PKRi_ReadDialogOrder(const char** names, int* count);
+
+// `sentence` ("No file dialog could be shown.") with each provider's name
+// and reason after it, those without a reason (null) left out: "...shown:
+// gtk: not found; zenity: no display.". A text kept for the life of the
+// process; `sentence` itself when none has a reason, or when out of memory.
+const char* PKRi_NoProviderMessage(const char* sentence,
+                                   const char* const* names,
+                                   const char* const* reasons, int count);
+
 #endif  // PKR_LINUX_DIALOG_H_

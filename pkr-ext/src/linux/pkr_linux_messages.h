@@ -11,6 +11,7 @@
     "separated by commas.")                                           \
   X(kNoDialog, "No file dialog could be shown.")                      \
   X(kBeforeIt, "The providers before it could not show a dialog.")    \
+  X(kNoMessageBox, "No message box could be shown.")                  \
   X(kChildWaitFailed, "Waiting for the dialog program failed.")       \
   X(kNewCloserFailed, "Could not create a dialog closer.")            \
   X(kNoPathAtIndex, "The path set has no path at that index.")        \
@@ -26,6 +27,10 @@ PKRI_LINUX_MESSAGE_TABLE(PKRI_DEFINE_MESSAGE)
 inline constexpr const char* kAll[] = {
     PKRI_LINUX_MESSAGE_TABLE(PKRI_LIST_MESSAGE)};
 #undef PKRI_LIST_MESSAGE
+
+// Why the portal is no provider of message boxes, in the few words of the
+// chain's message ("portal: no message boxes").
+inline constexpr char kPortalHasNoMessageBoxes[] = "no message boxes";
 
 }  // namespace pkr_linux_messages
 

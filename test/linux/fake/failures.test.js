@@ -31,7 +31,8 @@ function runChild(env) {
   const script = `
 const t = require(${JSON.stringify(MODULE_PATH)});
 const names = Object.keys(t);
-const call = (n) => t[n](n.startsWith('pickDirector') ? undefined : []);
+const call = (n) => (n === 'showMessageBox' ? t[n]({ message: 'm' })
+  : t[n](n.startsWith('pickDirector') ? undefined : []));
 (async () => {
   const outcomes = [];
   for (const n of ['pickFile', ...names]) {
@@ -53,13 +54,18 @@ const call = (n) => t[n](n.startsWith('pickDirector') ? undefined : []);
   })).finally(() => child.kill('SIGKILL'));
 }
 
+// The portal alone has no message boxes.
+const NO_MESSAGE_BOX = 'No message box could be shown: portal: no message ' +
+  'boxes.';
+
 // The child's calls all fail with the chain's message for `reason`: the
-// first finds it, every later one is answered from what the first found.
+// first finds it, every later one is answered from what the first found;
+// its message box with the portal's lack of any.
 async function assertUnable(env, reason, what) {
   const { names, outcomes } = await runChild(env);
-  assert.deepEqual(names, FUNCTIONS, what);
+  assert.deepEqual(names, [...FUNCTIONS, 'showMessageBox'], what);
   assert.deepEqual(outcomes, [portalUnable(reason), ...FUNCTIONS.map(() =>
-    portalUnable(reason))], what);
+    portalUnable(reason)), NO_MESSAGE_BOX], what);
 }
 
 let bare;  // a bus with nothing on it
@@ -199,9 +205,10 @@ test('a portal whose bus shows its services but no desktop backend is ' +
     assert.deepEqual(portal.pending('call'), [], 'the portal was not asked');
     portal.send('own', BACKEND);
     await portal.next('owned');
-    const { names, outcomes } = await runChild(env);
-    assert.deepEqual(outcomes, [null, ...names.map(() => null)],
-      'a backend: each call asked the portal, which cancelled it');
+    const { outcomes } = await runChild(env);
+    assert.deepEqual(outcomes, [null, ...FUNCTIONS.map(() => null),
+      NO_MESSAGE_BOX], 'a backend: each file dialog asked the portal, which ' +
+      'cancelled it; the portal has no message boxes');
     for (let i = 0; i <= FUNCTIONS.length; i++) await portal.next('call');
     assert.deepEqual(portal.pending('call'), [], 'no call but these');
   } finally {
@@ -276,7 +283,8 @@ for (;;) {
 }
 const thrown = Object.keys(t).map((name) => {
   try {
-    t[name](name.startsWith('pickDirector') ? undefined : []);
+    if (name === 'showMessageBox') t[name]({ message: 'm' });
+    else t[name](name.startsWith('pickDirector') ? undefined : []);
     return 'nothing thrown';
   } catch (error) {
     return error.message;
@@ -288,6 +296,6 @@ console.log(JSON.stringify(thrown));`;
       process.execPath, script], { env: envWithoutSession(), encoding: 'utf8',
       timeout: GUARD_MS });
     assert.equal(result.status, 0, result.stderr);
-    assert.deepEqual(JSON.parse(result.stdout), FUNCTIONS.map(() =>
-      'Could not create a dialog closer.'));
+    assert.deepEqual(JSON.parse(result.stdout), [...FUNCTIONS,
+      'showMessageBox'].map(() => 'Could not create a dialog closer.'));
   });
