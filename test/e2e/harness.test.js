@@ -34,7 +34,7 @@ const uniqueTitle = (what) =>
 function pinnedNodeVersion() {
   const script = fs.readFileSync(
     path.join(ROOT, 'scripts', 'fetch-node-win.sh'), 'utf8');
-  return script.match(/^version=(\S+)$/m)[1];
+  return script.match(/^fetch (\S+) node-win$/m)[1];
 }
 
 // Width and height from a PNG's IHDR chunk.
