@@ -11,6 +11,7 @@ add_library(pkr STATIC
   pkr-ext/src/linux/pkr_linux_chain.cpp
   pkr-ext/src/linux/pkr_linux_child.cpp
   pkr-ext/src/linux/pkr_linux_closer.cpp
+  pkr-ext/src/linux/pkr_linux_keeper.cpp
   pkr-ext/src/linux/pkr_linux_paths.cpp
   pkr-ext/src/linux/pkr_linux_settings.cpp
   pkr-ext/src/linux/pkr_linux_text.cpp
