@@ -16,6 +16,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "pkr_linux_keeper.h"
 #include "pkr_linux_messages.h"
 
@@ -130,9 +132,29 @@ long WaitFor(int idType, int id, siginfo_t* info, int options) {
   return syscall(SYS_waitid, idType, id, info, options, nullptr);
 }
 
+// Cleared once the kernel has said it has no such call (before 5.3; or a
+// tool like valgrind that does not know it), so that it is not asked again.
+std::atomic<bool> g_hasPidfdOpen{true};
+std::atomic<bool> g_hasPidfdSignal{true};
+
 int OpenPidfd(pid_t pid) {
+  if (!g_hasPidfdOpen.load(std::memory_order_relaxed)) return -1;
   long fd = syscall(SYS_pidfd_open, pid, 0);
+  if (fd < 0 && errno == ENOSYS) g_hasPidfdOpen.store(false);
   return fd >= 0 ? static_cast<int>(fd) : -1;
+}
+
+// SIGKILL through `pidfd`; false where the kernel has no such call.
+bool KillThrough(int pidfd) {
+  if (pidfd < 0 || !g_hasPidfdSignal.load(std::memory_order_relaxed)) {
+    return false;
+  }
+  if (syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0 ||
+      errno != ENOSYS) {
+    return true;
+  }
+  g_hasPidfdSignal.store(false);
+  return false;
 }
 
 // Starts the keeper without an exit signal, which the kernel never reaps by
@@ -364,18 +386,12 @@ void ChildProcess::AwaitEnd(int timeoutMs) {
 
 void ChildProcess::KillProgram() {
   if (end_ != End::kRunning) return;
+  // By pid, each is still its own: the keeper is not reaped yet, and it has
+  // not reaped the program (its socket has not ended).
   if (linkLength_ < sizeof linkData_[0]) {
     // No program yet: the keeper goes, and the program with it.
-    if (keeperFd_ >= 0) {
-      syscall(SYS_pidfd_send_signal, keeperFd_, SIGKILL, nullptr, 0);
-    } else {
-      ::kill(keeper_, SIGKILL);
-    }
-  } else if (programFd_ >= 0) {
-    syscall(SYS_pidfd_send_signal, programFd_, SIGKILL, nullptr, 0);
-  } else {
-    // Still its own: the keeper has not reaped it, and it is alive (its
-    // socket has not ended).
+    if (!KillThrough(keeperFd_)) ::kill(keeper_, SIGKILL);
+  } else if (!KillThrough(programFd_)) {
     ::kill(linkData_[0], SIGKILL);
   }
 }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -39,11 +40,33 @@ bool Gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 // hang.
 bool Ends(pid_t pid) {
   long fd = syscall(SYS_pidfd_open, pid, 0);
-  if (fd < 0) return errno == ESRCH;
-  pollfd ended = {static_cast<int>(fd), POLLIN, 0};
-  bool done = poll(&ended, 1, 120000) == 1;
+  if (fd >= 0) {
+    pollfd ended = {static_cast<int>(fd), POLLIN, 0};
+    bool done = poll(&ended, 1, 120000) == 1;
+    close(static_cast<int>(fd));
+    return done;
+  }
+  if (errno != ENOSYS) return errno == ESRCH;
+  // Without pidfds (valgrind knows none), its state is looked at instead.
+  std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  for (int i = 0; i < 6000; ++i) {
+    FILE* file = fopen(stat.c_str(), "r");
+    if (file == nullptr) return true;
+    char state = 0;
+    int read = fscanf(file, "%*d (%*[^)]) %c", &state);
+    fclose(file);
+    if (read == 1 && (state == 'Z' || state == 'X')) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// Whether the kernel (or valgrind) knows pidfd_open.
+bool HasPidfdOpen() {
+  long fd = syscall(SYS_pidfd_open, getpid(), 0);
+  if (fd < 0) return false;
   close(static_cast<int>(fd));
-  return done;
+  return true;
 }
 
 bool HasNewline(const LinuxText& output, void*) {
@@ -275,8 +298,8 @@ TEST(Child, IsHeldByPidfdsAndLetsGoOfThemWhenFinished) {
   ChildProcess child;
   ASSERT_EQ(child.Start(spec), 0);
   ASSERT_EQ(child.Wait(nullptr, -1, HasNewline, nullptr), kChildHasEnough);
-  // Its keeper's and its own.
-  EXPECT_EQ(PidfdCount(), before + 2);
+  // Its keeper's and its own (where pidfds can be opened for any process).
+  EXPECT_EQ(PidfdCount(), before + (HasPidfdOpen() ? 2 : 1));
   pid_t pid = ReportedPid(child);
   int status = child.Finish(true);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
