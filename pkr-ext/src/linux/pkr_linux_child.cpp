@@ -413,6 +413,9 @@ int ChildProcess::Finish(bool kill) {
     KillProgram();
     AwaitEnd(-1);
   }
+  // A keeper that cannot be heard from anymore is ended, where that is
+  // sure to reach it alone, so that reaping it cannot wait for ever.
+  if (end_ == End::kLost) KillThrough(keeperFd_);
   // Lets the keeper go: it reaps the program, then ends.
   CloseFd(&link_);
   ReapKeeper();

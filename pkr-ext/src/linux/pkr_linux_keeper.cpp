@@ -39,9 +39,18 @@ void WriteAll(int fd, const void* bytes, size_t length) {
   }
 }
 
-[[noreturn]] void ReportAndExit(int execFd, int error) {
-  (void)!write(execFd, &error, sizeof error);
+// Ends the keeper, or a program that could not be started, by SIGKILL
+// rather than _exit: no exit status of theirs is read, and a tool that
+// follows forks (valgrind) would check their copy of the host's heap for
+// leaks at an exit.
+[[noreturn]] void End() {
+  kill(getpid(), SIGKILL);
   _exit(127);
+}
+
+[[noreturn]] void ReportAndEnd(int execFd, int error) {
+  (void)!write(execFd, &error, sizeof error);
+  End();
 }
 
 // Puts `sources` (input, output, error, exec, link) at 0 to 4: each is
@@ -99,12 +108,12 @@ void CloseOthers() {
 // blocked (the keeper has put every handler back).
 [[noreturn]] void RunProgram(const KeeperSetup& setup, pid_t keeper) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != keeper) _exit(127);
+  if (getppid() != keeper) End();
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   execve(setup.path, const_cast<char* const*>(setup.argv), setup.env);
-  ReportAndExit(kExecFd, errno);
+  ReportAndEnd(kExecFd, errno);
 }
 
 }  // namespace
@@ -123,7 +132,7 @@ int PKRi_WaitStatusOf(int code, int status) {
 void PKRi_RunKeeper(const KeeperSetup& setup) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   // The parent died before the line above: nobody waits for the keeper.
-  if (getppid() != setup.parent) _exit(127);
+  if (getppid() != setup.parent) End();
   // Every handler back to its default, SIGCHLD's above all: ignored, the
   // kernel would reap the program itself. Signals stay blocked here; the
   // program unblocks them.
@@ -135,13 +144,13 @@ void PKRi_RunKeeper(const KeeperSetup& setup) {
   }
   const int sources[kFirstOther] = {setup.input, setup.output, setup.error,
                                     setup.exec, setup.link};
-  if (!MoveDescriptors(sources)) ReportAndExit(setup.exec, errno);
+  if (!MoveDescriptors(sources)) ReportAndEnd(setup.exec, errno);
   CloseOthers();
   pid_t keeper = getpid();
   // A plain fork, without the host's fork handlers (not safe here).
   long program = syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
   if (program == 0) RunProgram(setup, keeper);
-  if (program < 0) ReportAndExit(kExecFd, errno);
+  if (program < 0) ReportAndEnd(kExecFd, errno);
   int pid = static_cast<int>(program);
   WriteAll(kLinkFd, &pid, sizeof pid);
   // The program's output and input end with the program alone.
@@ -156,7 +165,7 @@ void PKRi_RunKeeper(const KeeperSetup& setup) {
          errno == EINTR) {
   }
   // No status to tell: the module sees the socket end without one.
-  if (waited != 0) _exit(127);
+  if (waited != 0) End();
   int status = PKRi_WaitStatusOf(info.si_code, info.si_status);
   WriteAll(kLinkFd, &status, sizeof status);
   char byte;
@@ -166,5 +175,5 @@ void PKRi_RunKeeper(const KeeperSetup& setup) {
   while (waitpid(static_cast<pid_t>(program), nullptr, 0) < 0 &&
          errno == EINTR) {
   }
-  _exit(0);
+  End();
 }
