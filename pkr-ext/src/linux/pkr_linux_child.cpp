@@ -386,13 +386,37 @@ void ChildProcess::AwaitEnd(int timeoutMs) {
 
 void ChildProcess::KillProgram() {
   if (end_ != End::kRunning) return;
-  // By pid, each is still its own: the keeper is not reaped yet, and it has
-  // not reaped the program (its socket has not ended).
   if (linkLength_ < sizeof linkData_[0]) {
     // No program yet: the keeper goes, and the program with it.
-    if (!KillThrough(keeperFd_)) ::kill(keeper_, SIGKILL);
+    KillKeeper();
   } else if (!KillThrough(programFd_)) {
+    // By pid it is still its own: the keeper has not reaped it, and the
+    // keeper is alive (its socket has not ended).
     ::kill(linkData_[0], SIGKILL);
+  }
+}
+
+void ChildProcess::KillKeeper() {
+  if (KillThrough(keeperFd_)) return;
+  // By pid only while it is there unreaped: a pid that waitid no longer
+  // knows (ECHILD) may name another process by now.
+  siginfo_t info;
+  if (WaitFor(P_PID, keeper_, &info, WEXITED | WNOHANG | WNOWAIT | __WALL) ==
+          0 &&
+      info.si_pid == 0) {
+    ::kill(keeper_, SIGKILL);
+  }
+}
+
+void ChildProcess::LetGo() {
+  if (end_ != End::kEnded || shutdown(link_, SHUT_WR) != 0) return;
+  // Its byte, or the end of its socket: the program is reaped.
+  for (;;) {
+    char byte;
+    ssize_t got = read(link_, &byte, 1);
+    if (got >= 0 || (errno != EAGAIN && errno != EINTR)) return;
+    pollfd fd = {link_, POLLIN, 0};
+    if (poll(&fd, 1, -1) < 0 && errno != EINTR) return;
   }
 }
 
@@ -413,10 +437,9 @@ int ChildProcess::Finish(bool kill) {
     KillProgram();
     AwaitEnd(-1);
   }
-  // A keeper that cannot be heard from anymore is ended, where that is
-  // sure to reach it alone, so that reaping it cannot wait for ever.
-  if (end_ == End::kLost) KillThrough(keeperFd_);
-  // Lets the keeper go: it reaps the program, then ends.
+  // The keeper reaps the program, then is ended and reaped.
+  LetGo();
+  KillKeeper();
   CloseFd(&link_);
   ReapKeeper();
   keeper_ = -1;

@@ -106,6 +106,9 @@ class ChildProcess {
   // Waits for the program's end for up to `timeoutMs` (-1: no limit).
   void AwaitEnd(int timeoutMs);
   void KillProgram();
+  void KillKeeper();
+  // Lets the keeper reap the program, and waits until it has.
+  void LetGo();
   void ReapKeeper();
 
   pid_t keeper_ = -1;

@@ -39,18 +39,20 @@ void WriteAll(int fd, const void* bytes, size_t length) {
   }
 }
 
-// Ends the keeper, or a program that could not be started, by SIGKILL
-// rather than _exit: no exit status of theirs is read, and a tool that
-// follows forks (valgrind) would check their copy of the host's heap for
-// leaks at an exit.
-[[noreturn]] void End() {
-  kill(getpid(), SIGKILL);
-  _exit(127);
+// Waits, with nothing open, to be killed by the module (or with the thread
+// that started it): no exit of its own, so that nothing of this copy of the
+// host runs at an exit, where a tool that follows forks (valgrind) would
+// check its heap for leaks. Every signal is blocked: only SIGKILL ends it.
+[[noreturn]] void WaitToBeKilled() {
+  if (syscall(SYS_close_range, 0, ~0U, 0) != 0) {
+    for (int fd = 0; fd < kFirstOther; ++fd) close(fd);
+  }
+  for (;;) pause();
 }
 
 [[noreturn]] void ReportAndEnd(int execFd, int error) {
   (void)!write(execFd, &error, sizeof error);
-  End();
+  WaitToBeKilled();
 }
 
 // Puts `sources` (input, output, error, exec, link) at 0 to 4: each is
@@ -108,12 +110,14 @@ void CloseOthers() {
 // blocked (the keeper has put every handler back).
 [[noreturn]] void RunProgram(const KeeperSetup& setup, pid_t keeper) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != keeper) End();
+  if (getppid() != keeper) _exit(127);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   execve(setup.path, const_cast<char* const*>(setup.argv), setup.env);
-  ReportAndEnd(kExecFd, errno);
+  int error = errno;
+  (void)!write(kExecFd, &error, sizeof error);
+  _exit(127);
 }
 
 }  // namespace
@@ -132,7 +136,7 @@ int PKRi_WaitStatusOf(int code, int status) {
 void PKRi_RunKeeper(const KeeperSetup& setup) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   // The parent died before the line above: nobody waits for the keeper.
-  if (getppid() != setup.parent) End();
+  if (getppid() != setup.parent) _exit(127);
   // Every handler back to its default, SIGCHLD's above all: ignored, the
   // kernel would reap the program itself. Signals stay blocked here; the
   // program unblocks them.
@@ -165,9 +169,11 @@ void PKRi_RunKeeper(const KeeperSetup& setup) {
          errno == EINTR) {
   }
   // No status to tell: the module sees the socket end without one.
-  if (waited != 0) End();
+  if (waited != 0) WaitToBeKilled();
   int status = PKRi_WaitStatusOf(info.si_code, info.si_status);
   WriteAll(kLinkFd, &status, sizeof status);
+  // Until the module lets go (the end of what it sends), then the program
+  // is reaped, and a byte says so.
   char byte;
   ssize_t got;
   while ((got = read(kLinkFd, &byte, 1)) > 0 || (got < 0 && errno == EINTR)) {
@@ -175,5 +181,6 @@ void PKRi_RunKeeper(const KeeperSetup& setup) {
   while (waitpid(static_cast<pid_t>(program), nullptr, 0) < 0 &&
          errno == EINTR) {
   }
-  End();
+  WriteAll(kLinkFd, &byte, 1);
+  WaitToBeKilled();
 }

@@ -9,10 +9,11 @@
 //
 // On the socket, the keeper sends the program's pid (an int) once the
 // program is started, then its wait status (an int, as waitpid gives it)
-// once it has ended. It reaps the program only when the module closes its
-// end, so that until then the program's pid names the program and nothing
-// else. It dies with the thread that started it, and the program dies
-// with the keeper (PR_SET_PDEATHSIG both).
+// once it has ended. It reaps the program only when the module ends what it
+// sends (shutdown), so that until then the program's pid names the program
+// and nothing else, and then sends a byte. It never exits by itself: the
+// module kills it. It dies with the thread that started it, and the
+// program dies with the keeper (PR_SET_PDEATHSIG both).
 #ifndef PKR_LINUX_KEEPER_H_
 #define PKR_LINUX_KEEPER_H_
 
