@@ -265,7 +265,7 @@ int ChildProcess::Start(const ChildSpec& spec) {
   if (error == 0) {
     // The keeper sent the program's pid before the exec pipe closed.
     ReadLink();
-    if (linkLength_ < sizeof linkData_[0]) error = EIO;
+    if (linkLength_ < sizeof linkData_[0] || linkData_[0] <= 0) error = EIO;
   }
   if (error == 0) {
     KeepIfWaitable(&keeperFd_);
@@ -389,7 +389,7 @@ void ChildProcess::KillProgram() {
   if (linkLength_ < sizeof linkData_[0]) {
     // No program yet: the keeper goes, and the program with it.
     KillKeeper();
-  } else if (!KillThrough(programFd_)) {
+  } else if (!KillThrough(programFd_) && linkData_[0] > 0) {
     // By pid it is still its own: the keeper has not reaped it, and the
     // keeper is alive (its socket has not ended).
     ::kill(linkData_[0], SIGKILL);
