@@ -60,19 +60,21 @@ size_t WideUnits(const char* text, bool label) {
   return total;
 }
 
-// Writes a text at *at and moves *at past it. A label has every '&'
-// doubled, so that the button shows it and takes no access key from it.
-const WCHAR* PutText(const char* text, bool label, WCHAR** at) {
+// Writes a text at *at, where `room` units are left, and moves *at past
+// it. A label has every '&' doubled, so that the button shows it and takes
+// no access key from it.
+const WCHAR* PutText(const char* text, bool label, WCHAR** at, size_t* room) {
   WCHAR* start = *at;
-  int units = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  int written = MultiByteToWideChar(CP_UTF8, 0, text, -1, start, units);
-  PKRI_CHECK(units && written == units);
-  size_t length = static_cast<size_t>(units);
+  int written =
+      MultiByteToWideChar(CP_UTF8, 0, text, -1, start, static_cast<int>(*room));
+  PKRI_CHECK(written > 0);
+  size_t length = static_cast<size_t>(written);
   if (label) {
     size_t ampersands = 0;
     for (size_t i = 0; i < length; ++i) {
       if (start[i] == u'&') ++ampersands;
     }
+    PKRI_CHECK(length + ampersands <= *room);
     // From the end, so that nothing is written over before it is read.
     size_t to = length + ampersands;
     for (size_t from = length; from-- > 0;) {
@@ -82,6 +84,7 @@ const WCHAR* PutText(const char* text, bool label, WCHAR** at) {
     length += ampersands;
   }
   *at = start + length;
+  *room -= length;
   return start;
 }
 
@@ -102,14 +105,18 @@ DialogResult CopyMessage(const MessageBoxOptions* options, WideMessage* texts) {
   texts->buttons = static_cast<TASKDIALOG_BUTTON*>(texts->block);
   texts->buttonCount = options->buttonCount;
   WCHAR* at = reinterpret_cast<WCHAR*>(texts->buttons + options->buttonCount);
-  texts->message = PutText(options->message, false, &at);
-  texts->title = hasTitle ? PutText(options->title, false, &at) : nullptr;
-  texts->detail = hasDetail ? PutText(options->detail, false, &at) : nullptr;
+  size_t room = units;
+  texts->message = PutText(options->message, false, &at, &room);
+  texts->title =
+      hasTitle ? PutText(options->title, false, &at, &room) : nullptr;
+  texts->detail =
+      hasDetail ? PutText(options->detail, false, &at, &room) : nullptr;
   texts->checkboxLabel =
-      hasCheckbox ? PutText(options->checkboxLabel, true, &at) : nullptr;
+      hasCheckbox ? PutText(options->checkboxLabel, true, &at, &room) : nullptr;
   for (uint32_t i = 0; i < options->buttonCount; ++i) {
     texts->buttons[i].nButtonID = kFirstButtonId + static_cast<int>(i);
-    texts->buttons[i].pszButtonText = PutText(options->buttons[i], true, &at);
+    texts->buttons[i].pszButtonText =
+        PutText(options->buttons[i], true, &at, &room);
   }
   return Chosen;
 }
