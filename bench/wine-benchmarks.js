@@ -96,39 +96,64 @@ async function timeToWindow(windows, xdo, title, startFile, ended,
   return elapsed;
 }
 
-async function callToWindow(session, xdo, windows, dialog = KINDS.file) {
+// `later` (message boxes only): each run shows a warm-up box first, which
+// the driver closes as it shows, and the timed box is the run's second.
+async function callToWindow(session, xdo, windows, dialog = KINDS.file,
+  later = false) {
   const dir = path.join(WORK, 'window');
   fs.rmSync(dir, { recursive: true, force: true });
   fs.mkdirSync(dir, { recursive: true });
   const module = [];
   const native = [];
+  let nativeLoadedAtStart = 0;
+  const when = later ? ['later'] : [];
   for (let k = 0; k < 7; k += 1) {
     for (const kind of k % 2 === 0 ? ['module', 'native'] : ['native', 'module']) {
       const title = `tessaly window ${kind} ${k}`;
       const startFile = path.join(dir, `${kind}-${k}.start`);
+      const outcomeFile = path.join(dir, `${kind}-${k}.outcome`);
       const run = kind === 'module'
         ? session.runNode(path.join(__dirname, 'wine', 'window-time.js'),
           [toWindowsPath(MODULE), title, toWindowsPath(startFile),
-            ...dialog.arg])
-        : session.spawnWine(dialog.native, [title,
-          toWindowsPath(path.join(dir, `${kind}-${k}.outcome`)),
-          toWindowsPath(startFile)]);
+            ...dialog.arg, ...when])
+        : session.spawnWine(dialog.native, [title, toWindowsPath(outcomeFile),
+          toWindowsPath(startFile), ...when]);
       const ended = new AbortController();
       run.done.then(() => ended.abort(new Error(`${title}: the run ended ` +
         'before its window showed')), (error) => ended.abort(error));
+      if (later) {
+        const warmUp = await windows.waitForShown(`${title} warm-up`,
+          { signal: ended.signal });
+        await xdo.sync(warmUp.id);
+        await xdo.focus(warmUp.id);
+        await xdo.key(dialog.close);
+      }
       (kind === 'module' ? module : native).push(
         await timeToWindow(windows, xdo, title, startFile, ended.signal,
           dialog.close));
       await run.done;
+      if (kind === 'native' && fs.existsSync(outcomeFile) &&
+        fs.readFileSync(outcomeFile, 'utf8').endsWith(' loaded-at-start')) {
+        nativeLoadedAtStart += 1;
+      }
     }
   }
   const moduleMs = median(module);
   const nativeMs = median(native);
-  return report(`call to visible ${dialog.what}, module vs native program ` +
-    '(Wine)', {
+  const figures = {
     'module ms': moduleMs.toFixed(0), 'native ms': nativeMs.toFixed(0),
     'module runs': ms(module), 'native runs': ms(native),
-  }, moduleMs / nativeMs, target('<= 1.10', (r) => r <= 1.10));
+  };
+  if (dialog === KINDS.message) {
+    // The native program's clock starts before it loads the common controls
+    // itself; this says whether they had been loaded before all the same.
+    figures['native runs with comctl32 loaded at clock start'] =
+      `${nativeLoadedAtStart}/${native.length}`;
+  }
+  const which = later ? ', a later box of the process' : '';
+  return report(`call to visible ${dialog.what}, module vs native program ` +
+    `(Wine${which})`, figures, moduleMs / nativeMs,
+  target('<= 1.10', (r) => r <= 1.10));
 }
 
 async function main() {

@@ -4,7 +4,11 @@
 //   - event-loop delay while a message box is open, against none open;
 //   - time from the call to the visible task dialog, against a minimal
 //     Windows program that calls TaskDialogIndirect itself
-//     (bench/native_message_box.cpp), runs alternating.
+//     (bench/native_message_box.cpp), runs alternating: for the first box
+//     of a process, whose clock starts, on both sides, before the common
+//     controls are loaded (the module loads them in its first box, the
+//     program itself, just after its clock starts); and for a later box,
+//     each run's second, once both have them loaded.
 //
 //   node bench/wine-message-box.js
 
@@ -26,8 +30,10 @@ async function main() {
   const windows = await followWindows(session);
   try {
     const lag = await eventLoopLag(session, xdo, KINDS.message);
-    const window = await callToWindow(session, xdo, windows, KINDS.message);
-    return lag && window;
+    const first = await callToWindow(session, xdo, windows, KINDS.message);
+    const later = await callToWindow(session, xdo, windows, KINDS.message,
+      true);
+    return lag && first && later;
   } finally {
     windows.close();
     await session.end();

@@ -12,6 +12,7 @@ add_library(pkr STATIC
   pkr-ext/src/linux/pkr_linux_child.cpp
   pkr-ext/src/linux/pkr_linux_closer.cpp
   pkr-ext/src/linux/pkr_linux_environment.cpp
+  pkr-ext/src/linux/pkr_linux_keeper.cpp
   pkr-ext/src/linux/pkr_linux_message.cpp
   pkr-ext/src/linux/pkr_linux_owner.cpp
   pkr-ext/src/linux/pkr_linux_paths.cpp

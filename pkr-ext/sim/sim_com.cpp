@@ -91,14 +91,17 @@ HRESULT CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit) {
   } else if (hr == RPC_E_CHANGED_MODE) {
     ++apartment.audit.changedMode;
   }
-  Record("com", "CoInitializeEx", {Hex(dwCoInit)}, hr);
+  sim::detail::RecordFormatted(
+      "com", "CoInitializeEx",
+      [&] { return std::vector<std::string>{Hex(dwCoInit)}; }, hr);
   return hr;
 }
 
 void CoUninitialize() {
   auto lock = LockState();
   sim::detail::Apartment& apartment = CurrentApartment();
-  Record("com", "CoUninitialize", {}, S_OK);
+  sim::detail::RecordFormatted(
+      "com", "CoUninitialize", [] { return std::vector<std::string>{}; }, S_OK);
   if (apartment.initCount == 0) {
     sim::detail::AddViolation("CoUninitialize on thread " +
                               std::to_string(sim::CurrentThread()) +

@@ -11,8 +11,11 @@
 // Scripts reach these through the sim build's `__sim` export under the
 // names given with each: answerMessage({way, button, checkbox, result, hold,
 // title}), messageBoxes(), withholdCommonControls6(flag),
-// withholdManifest(flag); showing() and release(title) count and let go of
-// held message boxes as of file dialogs.
+// withholdManifest(flag), and the backend's forgetCommonControls(), which
+// makes the next message box a process's first; showing() and
+// release(title) count and let go of held message boxes as of file dialogs.
+// The audit allows the one context and the one common controls 6 reference
+// that a process keeps.
 #ifndef SIM_MESSAGE_CONTROL_H_
 #define SIM_MESSAGE_CONTROL_H_
 

@@ -312,22 +312,41 @@ HRESULT TaskDialogIndirect(const TASKDIALOGCONFIG* config, int* button,
   return S_OK;
 }
 
+// What of `made` (the generation of each live context or reference) the
+// case leaked: those it made, less the one a process keeps where the case
+// made that (none older lives).
+int LeakedOf(const std::vector<int>& made, int generation, bool oneIsKept) {
+  int ours = 0;
+  bool older = false;
+  for (int madeIn : made) {
+    if (madeIn == generation) {
+      ++ours;
+    } else {
+      older = true;
+    }
+  }
+  return oneIsKept && !older && ours > 0 ? ours - 1 : ours;
+}
+
 }  // namespace
 
+// A process keeps one activation context of the module's and one
+// reference on common controls 6 for its life, made by whichever case came
+// first; any other context or reference a case made and left is leaked.
 void AuditTaskDialogs(Audit* audit) {
   int generation = GetState().generation;
-  for (const auto& context : Task().contexts) {
-    if (context.second == generation) ++audit->activationContexts;
-  }
+  std::vector<int> contexts;
+  for (const auto& context : Task().contexts)
+    contexts.push_back(context.second);
+  audit->activationContexts += LeakedOf(contexts, generation, true);
   for (const auto& stack : Task().active) {
     for (const Activation& activation : stack.second) {
       if (activation.generation == generation) ++audit->activeContexts;
     }
   }
   for (const auto& module : Task().loaded) {
-    for (int loadedIn : module.second) {
-      if (loadedIn == generation) ++audit->loadedLibraries;
-    }
+    audit->loadedLibraries +=
+        LeakedOf(module.second, generation, module.first == kCommonControls6);
   }
 }
 

@@ -176,7 +176,9 @@ DWORD GetCurrentThreadId() {
   auto lock = LockState();
   TakeFault("GetCurrentThreadId");  // counted, and its action run; no fault
   DWORD thread = static_cast<DWORD>(sim::CurrentThread());
-  Record("user", "GetCurrentThreadId", {}, S_OK);
+  sim::detail::RecordFormatted(
+      "user", "GetCurrentThreadId", [] { return std::vector<std::string>{}; },
+      S_OK);
   return thread;
 }
 
@@ -245,10 +247,14 @@ HHOOK SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE hmod,
       hooks.insert(hooks.begin(), {handle, lpfn, state.generation});
     }
   }
-  Record("user", "SetWindowsHookExW",
-         {idHook == WH_GETMESSAGE ? "WH_GETMESSAGE" : std::to_string(idHook),
-          Hex(dwThreadId)},
-         hr);
+  sim::detail::RecordFormatted(
+      "user", "SetWindowsHookExW",
+      [&] {
+        return std::vector<std::string>{
+            idHook == WH_GETMESSAGE ? "WH_GETMESSAGE" : std::to_string(idHook),
+            Hex(dwThreadId)};
+      },
+      hr);
   return handle;
 }
 
@@ -273,8 +279,12 @@ BOOL UnhookWindowsHookEx(HHOOK hhk) {
                                 ", which is not an installed hook");
     }
   }
-  Record("user", "UnhookWindowsHookEx", {Hex(reinterpret_cast<uintptr_t>(hhk))},
-         hr);
+  sim::detail::RecordFormatted(
+      "user", "UnhookWindowsHookEx",
+      [&] {
+        return std::vector<std::string>{Hex(reinterpret_cast<uintptr_t>(hhk))};
+      },
+      hr);
   return SUCCEEDED(hr);
 }
 

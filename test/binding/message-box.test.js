@@ -262,11 +262,17 @@ test('an owner is the dialog\'s parent and is disabled while it is shown',
 
 test('a failure of the platform rejects with its own message', async () => {
   const CASES = [
-    { what: 'no common controls 6', arrange: () =>
-      sim.withholdCommonControls6(true),
+    // As the first box of a process, which loads the common controls.
+    { what: 'no common controls 6', arrange: () => {
+      assert.equal(sim.forgetCommonControls(), true);
+      sim.withholdCommonControls6(true);
+    },
     message: 'Message boxes need version 6 of the common controls, which ' +
       'this system does not provide.' },
-    { what: 'no manifest', arrange: () => sim.withholdManifest(true),
+    { what: 'no manifest', arrange: () => {
+      assert.equal(sim.forgetCommonControls(), true);
+      sim.withholdManifest(true);
+    },
       message: 'Failed to create the activation context of the module\'s ' +
         'manifest.' },
     { what: 'the dialog fails', arrange: () =>

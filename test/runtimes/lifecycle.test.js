@@ -18,7 +18,7 @@ const { Host } = require('./host-run');
 const MODULE_PATH = path.join(ROOT, process.env.TESSALY_LINUX_MODULE ||
   'build/linux/tessaly.node');
 const FUNCTIONS = ['pickDirectories', 'pickDirectory', 'pickFile',
-  'pickFiles', 'pickSaveFile'];
+  'pickFiles', 'pickSaveFile', 'showMessageBox'];
 // The level runs a subset of the runtimes or providers when asked
 // (comma lists of names as runtimes.js and providers.js give them).
 const only = (variable, names) => (process.env[variable]
@@ -79,7 +79,7 @@ for (const providerName of providers) {
               assert.deepEqual(imported, FUNCTIONS);
               assert.equal(same, true);
               assert.deepEqual(thrown.map((e) => e && e.name),
-                ['Error', 'TypeError', 'TypeError']);
+                ['Error', 'TypeError', 'TypeError', 'TypeError']);
               assert.deepEqual(await host.endsBy(0),
                 { code: 0, signal: null }, host.stderr);
             });

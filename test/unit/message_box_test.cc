@@ -86,7 +86,20 @@ sim::MessageAnswer Way(sim::MessageAnswer::Way way, uint32_t button = 0,
 
 using W = sim::MessageAnswer::Way;
 
-class MessageBoxTest : public SimTest {};
+// A process's first message box makes the common controls it keeps; each
+// case starts as such a process.
+void StartAsNewProcess() {
+  ASSERT_EQ(PKRi_ForgetCommonControls(), Chosen);
+  sim::Reset();
+}
+
+class MessageBoxTest : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    StartAsNewProcess();
+  }
+};
 
 TEST_F(MessageBoxTest, TheTaskDialogIsGivenEveryField) {
   HWND owner = sim::CreateWindow();
@@ -196,7 +209,7 @@ TEST_F(MessageBoxTest, EveryWayOutGivesItsResponse) {
   }
 }
 
-TEST_F(MessageBoxTest, CommonControlsSixAreActiveAroundTheDialogOnly) {
+TEST_F(MessageBoxTest, CommonControlsSixAreMadeOnceAndActiveAroundTheDialog) {
   Outcome outcome = RunOnThread(Box().options);
   ASSERT_EQ(outcome.result, Chosen) << outcome.message;
   EXPECT_EQ(Operations(),
@@ -205,9 +218,81 @@ TEST_F(MessageBoxTest, CommonControlsSixAreActiveAroundTheDialogOnly) {
                 "ActivateActCtx", "LoadLibraryW", "GetProcAddress",
                 // The hook that turns Escape into the close box.
                 "GetCurrentThreadId", "SetWindowsHookExW", "TaskDialogIndirect",
-                "UnhookWindowsHookEx", "FreeLibrary", "DeactivateActCtx",
-                "ReleaseActCtx", "CoUninitialize"}));
+                "UnhookWindowsHookEx", "DeactivateActCtx", "CoUninitialize"}));
   EXPECT_EQ(outcome.lastError, kNothingRecorded);
+  ExpectCleanAudit();
+
+  // Every later box, on any thread, only activates what the first made.
+  for (int k = 0; k < 2; ++k) {
+    sim::Reset();
+    outcome = RunOnThread(Box().options);
+    ASSERT_EQ(outcome.result, Chosen) << outcome.message;
+    EXPECT_EQ(Operations(), (std::vector<std::string>{
+                                "CoInitializeEx", "ActivateActCtx",
+                                "GetCurrentThreadId", "SetWindowsHookExW",
+                                "TaskDialogIndirect", "UnhookWindowsHookEx",
+                                "DeactivateActCtx", "CoUninitialize"}));
+    ExpectCleanAudit();
+  }
+}
+
+TEST_F(MessageBoxTest, FirstBoxesAtOnceMakeTheCommonControlsOnce) {
+  const int kCallers = 6;
+  // Each held until all are showing, so that their first uses overlap.
+  for (int k = 0; k < kCallers; ++k) {
+    sim::MessageAnswer held = Way(W::Button, 0);
+    held.hold = true;
+    sim::ScriptMessageAnswer(held);
+  }
+  std::vector<Outcome> outcomes(kCallers);
+  std::vector<std::thread> callers;
+  for (int k = 0; k < kCallers; ++k) {
+    callers.emplace_back(
+        [&outcomes, k] { outcomes[k] = RunOnThread(Box().options); });
+  }
+  ASSERT_TRUE(sim::WaitUntilShowing(kCallers, kDeadlineMs));
+  sim::Release();
+  for (std::thread& caller : callers) caller.join();
+  for (const Outcome& outcome : outcomes) {
+    EXPECT_EQ(outcome.result, Chosen) << outcome.message;
+  }
+  EXPECT_EQ(CountCalls("CreateActCtxW"), 1);
+  EXPECT_EQ(CountCalls("LoadLibraryW"), 1);
+  EXPECT_EQ(CountCalls("GetProcAddress"), 1);
+  EXPECT_EQ(CountCalls("ActivateActCtx"), kCallers);
+  EXPECT_EQ(CountCalls("DeactivateActCtx"), kCallers);
+}
+
+// A context or a common controls 6 reference beyond the ones a process
+// keeps is seen as leaked, whether the case made the kept ones or an
+// earlier one did.
+TEST_F(MessageBoxTest, TheAuditSeesWhatIsMadeBeyondWhatIsKept) {
+  for (int earlier = 0; earlier < 2; ++earlier) {
+    if (earlier == 1) sim::Reset();
+    ASSERT_EQ(RunOnThread(Box().options).result, Chosen);
+    ACTCTXW request = {};
+    request.cbSize = sizeof(request);
+    request.dwFlags =
+        ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    request.lpResourceName = MAKEINTRESOURCEW(2);
+    ASSERT_TRUE(GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+            GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(&PKR_ShowMessageBox), &request.hModule));
+    HANDLE extra = CreateActCtxW(&request);
+    ASSERT_NE(extra, INVALID_HANDLE_VALUE);
+    ULONG_PTR cookie = 0;
+    ASSERT_TRUE(ActivateActCtx(extra, &cookie));
+    HMODULE library = LoadLibraryW(PKRI_WIDE("comctl32.dll"));
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(DeactivateActCtx(0, cookie));
+    sim::Audit audit = sim::TakeAudit();
+    EXPECT_EQ(audit.activationContexts, 1) << earlier;
+    EXPECT_EQ(audit.loadedLibraries, 1) << earlier;
+    ReleaseActCtx(extra);
+    EXPECT_TRUE(FreeLibrary(library));
+    ExpectCleanAudit();
+  }
 }
 
 TEST_F(MessageBoxTest, WithoutCommonControlsSixItRejectsWithItsOwnMessage) {
@@ -216,12 +301,31 @@ TEST_F(MessageBoxTest, WithoutCommonControlsSixItRejectsWithItsOwnMessage) {
   EXPECT_EQ(outcome.result, Failed);
   EXPECT_EQ(outcome.message, msg::kNoTaskDialog);
   EXPECT_EQ(CountCalls("TaskDialogIndirect"), 0);
+  // The version-5 library it got is given back.
+  EXPECT_EQ(CountCalls("FreeLibrary"), 1);
+  ExpectCleanAudit();
 
   sim::Reset();
+  sim::WithholdCommonControls6(true);
+  sim::FailCall("FreeLibrary", 1, E_FAIL);
+  outcome = RunOnThread(Box().options);
+  EXPECT_EQ(outcome.result, Failed);
+  EXPECT_EQ(outcome.message, msg::kFreeCommonControlsFailed);
+  sim::Audit audit = sim::TakeAudit();
+  EXPECT_EQ(audit.loadedLibraries, 1);
+
+  // Nothing failed is kept: once version 6 comes, the next box has it.
+  sim::Reset();
+  outcome = RunOnThread(Box().options);
+  EXPECT_EQ(outcome.result, Chosen) << outcome.message;
+  EXPECT_EQ(CountCalls("LoadLibraryW"), 1);
+
+  StartAsNewProcess();
   sim::WithholdManifest(true);
   outcome = RunOnThread(Box().options);
   EXPECT_EQ(outcome.result, Failed);
   EXPECT_EQ(outcome.message, msg::kCreateActivationContextFailed);
+  ExpectCleanAudit();
 }
 
 TEST_F(MessageBoxTest, AnOwnerThatIsNoWindowFailsTheCall) {
@@ -298,7 +402,6 @@ struct FaultExpectation {
   DialogResult result;
   std::string message;  // Failed: the call's; else the last error left
   int activeContextsLeft = 0;
-  int loadedLibrariesLeft = 0;
 };
 
 FaultExpectation ExpectedFor(const std::string& op) {
@@ -312,7 +415,6 @@ FaultExpectation ExpectedFor(const std::string& op) {
       {"TaskDialogIndirect", {Failed, msg::kTaskDialogFailed}},
       // The answer stands; what could not be undone is said.
       {"UnhookWindowsHookEx", {Chosen, msg::kRemoveHookFailed}},
-      {"FreeLibrary", {Chosen, msg::kFreeCommonControlsFailed, 0, 1}},
       // The context stays on the thread: nothing else can take it off.
       {"DeactivateActCtx", {Chosen, msg::kDeactivateContextFailed, 1}},
       // PKR_Init's failure is not looked at: no COM is needed.
@@ -339,20 +441,38 @@ Outcome RunFaultCase(bool underCloser) {
   return RunUnderCloser(box.options, [](DialogCloser) {});
 }
 
-void WalkPlatformFaults(bool underCloser, std::set<std::string>* seen) {
-  sim::Reset();
+// Fails each platform call of a message box in turn: of a process's first
+// one (`firstUse`), which makes the common controls, or of a later one. A
+// first use that failed keeps nothing failed: the next box makes what is
+// missing, and the one after makes nothing.
+void WalkPlatformFaults(bool underCloser, bool firstUse,
+                        std::set<std::string>* seen) {
+  auto start = [firstUse] {
+    if (firstUse) {
+      StartAsNewProcess();
+    } else {
+      sim::Reset();
+    }
+  };
+  if (!firstUse) {
+    StartAsNewProcess();
+    ASSERT_EQ(RunFaultCase(underCloser).result, Chosen);
+  }
+  start();
   Outcome baseline = RunFaultCase(underCloser);
   ASSERT_EQ(baseline.result, Chosen) << baseline.message;
   std::vector<sim::Call> journal = sim::Journal();
+  EXPECT_EQ(CountCalls("CreateActCtxW"), firstUse ? 1 : 0);
   std::map<std::string, int> occurrences;
   for (const sim::Call& call : journal) {
     const std::string& op = call.operation;
     int nth = ++occurrences[op];
     if (CannotFail(op)) continue;
     std::string context = std::string(underCloser ? "closable" : "plain") +
+                          (firstUse ? ", first use" : ", later") +
                           ", failing " + sim::Describe(call);
     FaultExpectation expected = ExpectedFor(op);
-    sim::Reset();
+    start();
     sim::FailCall(op, nth, E_FAIL);
     Outcome outcome = RunFaultCase(underCloser);
     EXPECT_EQ(outcome.result, expected.result) << context;
@@ -367,8 +487,6 @@ void WalkPlatformFaults(bool underCloser, std::set<std::string>* seen) {
     sim::Audit audit = sim::TakeAudit();
     EXPECT_EQ(audit.activeContexts, expected.activeContextsLeft) << context;
     audit.activeContexts = 0;
-    EXPECT_EQ(audit.loadedLibraries, expected.loadedLibrariesLeft) << context;
-    audit.loadedLibraries = 0;
     // A hook that could not be removed stays installed.
     if (op == "UnhookWindowsHookEx") {
       EXPECT_EQ(audit.hooks, 1) << context;
@@ -377,6 +495,17 @@ void WalkPlatformFaults(bool underCloser, std::set<std::string>* seen) {
     std::string problems;
     EXPECT_TRUE(sim::AuditIsClean(audit, &problems))
         << context << ": " << problems;
+    for (int next = 0; next < 2; ++next) {
+      sim::Reset();
+      outcome = RunFaultCase(underCloser);
+      EXPECT_EQ(outcome.result, Chosen) << context << ", then " << next;
+      if (next == 1) {
+        EXPECT_EQ(CountCalls("CreateActCtxW") + CountCalls("LoadLibraryW"), 0)
+            << context;
+      }
+      EXPECT_TRUE(sim::AuditIsClean(sim::TakeAudit(), &problems))
+          << context << ", then " << next << ": " << problems;
+    }
   }
   // What the last case left on its thread is not the next case's.
   sim::Reset();
@@ -457,8 +586,10 @@ void WalkCloseFaults(std::set<std::string>* seen) {
 
 TEST_F(MessageBoxTest, EachPlatformCallFailingInTurn) {
   std::set<std::string> seen;
-  WalkPlatformFaults(false, &seen);
-  WalkPlatformFaults(true, &seen);
+  for (bool firstUse : {true, false}) {
+    WalkPlatformFaults(false, firstUse, &seen);
+    WalkPlatformFaults(true, firstUse, &seen);
+  }
 }
 
 TEST_F(MessageBoxTest, EachAllocationFailingInTurn) {
@@ -475,10 +606,17 @@ TEST_F(MessageBoxTest, ACloseThatFailsAtFirstIsTriedAgain) {
 
 // For the catalogue test: every message box message its failure gives.
 void WalkMessageBoxFaults(std::set<std::string>* seen) {
-  WalkPlatformFaults(false, seen);
-  WalkPlatformFaults(true, seen);
+  for (bool firstUse : {true, false}) {
+    WalkPlatformFaults(false, firstUse, seen);
+    WalkPlatformFaults(true, firstUse, seen);
+  }
   WalkAllocationFaults(seen);
   WalkCloseFaults(seen);
+  // Version 5 only, and its library cannot be given back.
+  StartAsNewProcess();
+  sim::WithholdCommonControls6(true);
+  sim::FailCall("FreeLibrary", 1, E_FAIL);
+  seen->insert(RunOnThread(Box().options).message);
   sim::Reset();
   sim::ScriptMessageAnswer(sim::MessageAnswer{});
   HWND gone = sim::CreateWindow();

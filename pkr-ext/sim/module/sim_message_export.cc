@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "pkr_win_internal.h"
 #include "sim_control_export.h"
 #include "sim_message_control.h"
 
@@ -114,6 +115,13 @@ Napi::Value WithholdManifest(const Napi::CallbackInfo& info) {
   return info.Env().Undefined();
 }
 
+// forgetCommonControls(): the backend lets go of the common controls 6 it
+// keeps, so that the next message box makes them as a process's first one
+// does; true once unloaded.
+Napi::Value ForgetCommonControls(const Napi::CallbackInfo& info) {
+  return Napi::Boolean::New(info.Env(), PKRi_ForgetCommonControls() == Chosen);
+}
+
 }  // namespace
 
 void RegisterSimMessages(Napi::Env env, Napi::Object control) {
@@ -122,4 +130,6 @@ void RegisterSimMessages(Napi::Env env, Napi::Object control) {
   control.Set("withholdCommonControls6",
               Napi::Function::New(env, WithholdCommonControls6));
   control.Set("withholdManifest", Napi::Function::New(env, WithholdManifest));
+  control.Set("forgetCommonControls",
+              Napi::Function::New(env, ForgetCommonControls));
 }

@@ -7,6 +7,7 @@
 
 #include "pkr_cli_messages.h"
 #include "pkr_linux_child.h"
+#include "pkr_linux_messages.h"
 
 namespace msg = pkr_cli_messages;
 
@@ -52,6 +53,9 @@ ProviderOutcome PKRi_RunCliTool(const CliTool& tool, const char* path,
       return ProviderShown(Failed);
   }
   int status = child.Finish(false);
+  if (status == kChildStatusLost) {
+    return ProviderShown(PKRi_Fail(pkr_linux_messages::kStatusUnknown));
+  }
   if (!WIFEXITED(status)) return ProviderShown(PKRi_Fail(tool.errorMessage));
   int code = WEXITSTATUS(status);
   if (code == 0) {

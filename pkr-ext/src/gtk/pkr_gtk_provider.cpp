@@ -17,6 +17,7 @@
 #include "pkr_gtk_protocol.h"
 #include "pkr_linux_child.h"
 #include "pkr_linux_dialog.h"
+#include "pkr_linux_messages.h"
 
 namespace msg = pkr_gtk_messages;
 
@@ -55,6 +56,9 @@ ProviderOutcome ReadRefusal(ChildProcess* child, const StartWait& wait,
   bool done = end == kChildOutputDone;
   int status = child->Finish(!done);
   if (end == kChildWaitFailed) return ProviderShown(Failed);
+  if (done && status == kChildStatusLost) {
+    return ProviderShown(PKRi_Fail(pkr_linux_messages::kStatusUnknown));
+  }
   if (end == kChildTooMuch ||
       (done && (!ExitedCleanly(status) ||
                 child->output().length != wait.recordLength))) {
@@ -82,9 +86,13 @@ DialogResult ReadOutcome(ChildProcess* child, size_t answerAt,
     if (end == kChildTooMuch) return PKRi_Fail(msg::kAnswerUnreadable);
     return Failed;  // the wait's failure is recorded
   }
-  if (!ExitedCleanly(child->Finish(false))) {
-    return PKRi_Fail(msg::kEndedEarly);
+  // A program that crashed fails even after a whole answer: what it
+  // wrote may not be what it meant.
+  int status = child->Finish(false);
+  if (status == kChildStatusLost) {
+    return PKRi_Fail(pkr_linux_messages::kStatusUnknown);
   }
+  if (!ExitedCleanly(status)) return PKRi_Fail(msg::kEndedEarly);
   const LinuxText& output = child->output();
   return read(output.data + answerAt, output.length - answerAt, context);
 }

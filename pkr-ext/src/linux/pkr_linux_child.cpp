@@ -1,4 +1,4 @@
-// Child processes of the Linux providers: started with fork and exec from an
+// Child processes of the Linux providers: started under a keeper from an
 // argv array, read through a pipe, killed and reaped by their owner.
 
 #include "pkr_linux_child.h"
@@ -10,13 +10,26 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+
+#include "pkr_linux_keeper.h"
 #include "pkr_linux_messages.h"
+
+#ifndef CLONE_PIDFD
+#define CLONE_PIDFD 0x1000
+#endif
+#ifndef SYS_pidfd_open
+#define SYS_pidfd_open 434
+#endif
+#ifndef SYS_pidfd_send_signal
+#define SYS_pidfd_send_signal 424
+#endif
 
 namespace msg = pkr_linux_messages;
 
@@ -24,12 +37,12 @@ namespace {
 
 // How long a child that has closed its output may take to exit by itself.
 constexpr int kExitGraceMs = 2000;
-
-void SleepMs(long ms) {
-  timespec interval = {ms / 1000, (ms % 1000) * 1000000};
-  while (nanosleep(&interval, &interval) != 0 && errno == EINTR) {
-  }
-}
+// How long the output of a child that has ended is still read: what the
+// program wrote is in the pipe by then; this is for a helper of its that
+// answers for it, and no helper keeps the call past it.
+constexpr int kOutputGraceMs = 250;
+// waitid's id type for a pidfd (Linux 5.4), which older headers lack.
+constexpr int kPidfdIdType = 3;
 
 // Without stat(), whose symbol is new in the C library from 2.33 on.
 bool IsFolder(const char* path) {
@@ -113,48 +126,68 @@ ssize_t WriteWithoutSigpipe(int fd, const char* bytes, size_t length) {
   return written;
 }
 
-// Makes `fd` the child's descriptor `target`, open across exec.
-bool MoveTo(int fd, int target) {
-  if (fd == target) return fcntl(fd, F_SETFD, 0) == 0;
-  return dup2(fd, target) == target;
+// Raw calls, so that the module asks the C library for nothing newer than
+// it does (see pkr_linux_glibc.h).
+long WaitFor(int idType, int id, siginfo_t* info, int options) {
+  memset(info, 0, sizeof *info);
+  return syscall(SYS_waitid, idType, id, info, options, nullptr);
 }
 
-// The child's side of Start, between fork and exec, with every signal held
-// (see Start). It dies with the thread that started it (a parent that is
-// killed takes its dialogs with it), starts its program with no signal
-// blocked and none ignored, and reports exec's errno through `execFd` when
-// exec fails.
-[[noreturn]] void RunChild(const ChildSpec& spec, char** env, pid_t parent,
-                           int inputFd, int outputFd, int nullFd, int execFd) {
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  // The parent died before the line above: nobody waits for this child.
-  if (getppid() != parent) _exit(127);
-  for (int signal = 1; signal < NSIG; ++signal) {
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = SIG_DFL;
-    sigaction(signal, &action, nullptr);
+// Cleared once the kernel has said it has no such call (before 5.3; or a
+// tool like valgrind that does not know it), so that it is not asked again.
+std::atomic<bool> g_hasPidfdOpen{true};
+std::atomic<bool> g_hasPidfdSignal{true};
+
+int OpenPidfd(pid_t pid) {
+  if (!g_hasPidfdOpen.load(std::memory_order_relaxed)) return -1;
+  long fd = syscall(SYS_pidfd_open, pid, 0);
+  if (fd < 0 && errno == ENOSYS) g_hasPidfdOpen.store(false);
+  return fd >= 0 ? static_cast<int>(fd) : -1;
+}
+
+// SIGKILL through `pidfd`; false where the kernel has no such call.
+bool KillThrough(int pidfd) {
+  if (pidfd < 0 || !g_hasPidfdSignal.load(std::memory_order_relaxed)) {
+    return false;
   }
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  // Every other descriptor of ours closes on exec.
-  if (!MoveTo(spec.inputPipe ? inputFd : nullFd, 0) || !MoveTo(outputFd, 1) ||
-      !MoveTo(nullFd, 2)) {
-    int error = errno;
-    (void)!write(execFd, &error, sizeof error);
-    _exit(127);
+  if (syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0 ||
+      errno != ENOSYS) {
+    return true;
   }
-  execve(spec.path, const_cast<char* const*>(spec.argv), env);
-  int error = errno;
-  (void)!write(execFd, &error, sizeof error);
-  _exit(127);
+  g_hasPidfdSignal.store(false);
+  return false;
+}
+
+// Starts the keeper without an exit signal, which the kernel never reaps by
+// itself; its pidfd in *pidfd, or -1 where the kernel has none (before 5.2
+// the flag is ignored; its bit was a flag of old that is taken no longer).
+// The arguments after the flags are the same on x86-64 and arm64: no stack
+// of its own (a fork's copy), then where the pidfd goes.
+pid_t CloneKeeper(int* pidfd) {
+  *pidfd = -1;
+  long pid = syscall(SYS_clone, CLONE_PIDFD, 0, pidfd, 0, 0);
+  if (pid < 0 && errno == EINVAL) {
+    *pidfd = -1;
+    pid = syscall(SYS_clone, 0, 0, 0, 0, 0);
+  }
+  return static_cast<pid_t>(pid);
+}
+
+// A pidfd that waitid cannot take (Linux 5.2 and 5.3 have pidfds, not
+// P_PIDFD) is closed: the keeper is waited for by its pid then.
+void KeepIfWaitable(int* pidfd) {
+  if (*pidfd < 0) return;
+  siginfo_t info;
+  if (WaitFor(kPidfdIdType, *pidfd, &info, WEXITED | WNOHANG | __WALL) != 0 &&
+      errno == EINVAL) {
+    CloseFd(pidfd);
+  }
 }
 
 }  // namespace
 
 ChildProcess::~ChildProcess() {
-  if (pid_ > 0) Finish(true);
+  if (keeper_ > 0) Finish(true);
   ClosePipes();
   PKRi_TextFree(&output_);
 }
@@ -173,10 +206,12 @@ int ChildProcess::Start(const ChildSpec& spec) {
   int outputPipe[2] = {-1, -1};
   int inputPipe[2] = {-1, -1};
   int execPipe[2] = {-1, -1};  // carries exec's errno; closed by exec
+  int link[2] = {-1, -1};
   int error = 0;
   if (pipe2(outputPipe, O_CLOEXEC) != 0 ||
       (spec.inputPipe && pipe2(inputPipe, O_CLOEXEC) != 0) ||
-      pipe2(execPipe, O_CLOEXEC) != 0) {
+      pipe2(execPipe, O_CLOEXEC) != 0 ||
+      socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0) {
     error = errno;
   }
   int nullFd = -1;
@@ -184,20 +219,25 @@ int ChildProcess::Start(const ChildSpec& spec) {
     nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (nullFd < 0) error = errno;
   }
-  pid_t parent = getpid();
   if (error == 0) {
-    // Every signal is held across the fork: until the child has put every
+    KeeperSetup setup{spec.path,
+                      spec.argv,
+                      env,
+                      getpid(),
+                      spec.inputPipe ? inputPipe[0] : nullFd,
+                      outputPipe[1],
+                      nullFd,
+                      execPipe[1],
+                      link[1]};
+    // Every signal is held across the fork: until the keeper has put every
     // handler back, a signal would run one of the host's (node's, which
     // writes to its event loop's pipe) in the child.
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
-    pid_ = fork();
-    if (pid_ == 0) {
-      RunChild(spec, env, parent, inputPipe[0], outputPipe[1], nullFd,
-               execPipe[1]);
-    }
-    if (pid_ < 0) error = errno;
+    keeper_ = CloneKeeper(&keeperFd_);
+    if (keeper_ == 0) PKRi_RunKeeper(setup);
+    if (keeper_ < 0) error = errno;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
   PKRi_Free(env);
@@ -205,8 +245,10 @@ int ChildProcess::Start(const ChildSpec& spec) {
   CloseFd(&outputPipe[1]);
   CloseFd(&inputPipe[0]);
   CloseFd(&execPipe[1]);
+  CloseFd(&link[1]);
   input_ = inputPipe[1];
   output_fd_ = outputPipe[0];
+  link_ = link[0];
   if (error == 0) {
     // Nothing to read: exec succeeded. Otherwise its errno.
     int execError = 0;
@@ -217,19 +259,49 @@ int ChildProcess::Start(const ChildSpec& spec) {
     if (got == static_cast<ssize_t>(sizeof execError)) error = execError;
   }
   CloseFd(&execPipe[0]);
-  if (error == 0 && (!SetNonBlocking(output_fd_) ||
+  if (error == 0 && (!SetNonBlocking(output_fd_) || !SetNonBlocking(link_) ||
                      (input_ >= 0 && !SetNonBlocking(input_)))) {
     error = errno != 0 ? errno : EIO;
   }
+  if (error == 0) {
+    // The keeper sent the program's pid before the exec pipe closed.
+    ReadLink();
+    if (linkLength_ < sizeof linkData_[0] || linkData_[0] <= 0) error = EIO;
+  }
+  if (error == 0) {
+    KeepIfWaitable(&keeperFd_);
+    // The program's pid is its own until the keeper reaps it, which it
+    // does only once this run lets go.
+    programFd_ = OpenPidfd(linkData_[0]);
+  }
   if (error != 0) {
-    if (pid_ > 0) Finish(true);
-    pid_ = -1;
+    if (keeper_ > 0) Finish(true);
+    keeper_ = -1;
     ClosePipes();
     return error;
   }
   pending_ = spec.input;
   pendingLength_ = spec.inputPipe ? spec.inputLength : 0;
   return 0;
+}
+
+void ChildProcess::ReadLink() {
+  char* bytes = reinterpret_cast<char*>(linkData_);
+  while (end_ == End::kRunning && link_ >= 0) {
+    ssize_t got =
+        read(link_, bytes + linkLength_, sizeof linkData_ - linkLength_);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) return;
+    if (got > 0) {
+      linkLength_ += static_cast<size_t>(got);
+      if (linkLength_ < sizeof linkData_) continue;
+      end_ = End::kEnded;
+    } else {
+      // The keeper is gone without the status (or reading failed).
+      end_ = End::kLost;
+    }
+    endedAtMs_ = PKRi_MonotonicMs();
+  }
 }
 
 ChildWaitEnd ChildProcess::Wait(DialogCloser closer, int timeoutMs,
@@ -239,21 +311,31 @@ ChildWaitEnd ChildProcess::Wait(DialogCloser closer, int timeoutMs,
     if (enough != nullptr && enough(output_, context)) return kChildHasEnough;
     if (closer != nullptr && PKRi_CloserIsClosed(closer)) return kChildClosed;
     if (output_fd_ < 0) return kChildOutputDone;
-    int waitMs = -1;
-    if (deadline >= 0) {
-      long long left = deadline - PKRi_MonotonicMs();
-      if (left <= 0) return kChildTimedOut;
-      waitMs = static_cast<int>(left);
+    long long now = PKRi_MonotonicMs();
+    long long until = deadline;
+    if (end_ != End::kRunning) {
+      long long graceEnd = endedAtMs_ + kOutputGraceMs;
+      if (now >= graceEnd) return kChildOutputDone;
+      if (until < 0 || graceEnd < until) until = graceEnd;
     }
-    pollfd fds[3] = {
-        {output_fd_, POLLIN, 0}, {-1, POLLOUT, 0}, {-1, POLLIN, 0}};
+    int waitMs = -1;
+    if (until >= 0) {
+      if (until <= now) return kChildTimedOut;
+      waitMs = static_cast<int>(until - now);
+    }
+    pollfd fds[4] = {{output_fd_, POLLIN, 0},
+                     {-1, POLLOUT, 0},
+                     {-1, POLLIN, 0},
+                     {-1, POLLIN, 0}};
     if (pendingLength_ > 0) fds[1].fd = input_;
     if (closer != nullptr) fds[2].fd = PKRi_CloserFd(closer);
-    if (poll(fds, 3, waitMs) < 0) {
+    if (end_ == End::kRunning) fds[3].fd = link_;
+    if (poll(fds, 4, waitMs) < 0) {
       if (errno == EINTR) continue;
       PKRi_SetError(msg::kChildWaitFailed);
       return kChildWaitFailed;
     }
+    if (fds[3].revents != 0) ReadLink();
     if (fds[1].revents != 0) {
       ssize_t written = WriteWithoutSigpipe(input_, pending_, pendingLength_);
       if (written > 0) {
@@ -284,29 +366,88 @@ ChildWaitEnd ChildProcess::Wait(DialogCloser closer, int timeoutMs,
   }
 }
 
+void ChildProcess::AwaitEnd(int timeoutMs) {
+  long long deadline = timeoutMs >= 0 ? PKRi_MonotonicMs() + timeoutMs : -1;
+  ReadLink();
+  while (end_ == End::kRunning) {
+    int waitMs = -1;
+    if (deadline >= 0) {
+      long long left = deadline - PKRi_MonotonicMs();
+      if (left <= 0) return;
+      waitMs = static_cast<int>(left);
+    }
+    pollfd fd = {link_, POLLIN, 0};
+    if (poll(&fd, 1, waitMs) < 0 && errno != EINTR) {
+      end_ = End::kLost;
+      return;
+    }
+    ReadLink();
+  }
+}
+
+void ChildProcess::KillProgram() {
+  if (end_ != End::kRunning) return;
+  if (linkLength_ < sizeof linkData_[0]) {
+    // No program yet: the keeper goes, and the program with it.
+    KillKeeper();
+  } else if (!KillThrough(programFd_) && linkData_[0] > 0) {
+    // By pid it is still its own: the keeper has not reaped it, and the
+    // keeper is alive (its socket has not ended).
+    ::kill(linkData_[0], SIGKILL);
+  }
+}
+
+void ChildProcess::KillKeeper() {
+  if (KillThrough(keeperFd_)) return;
+  // By pid only while it is there unreaped: a pid that waitid no longer
+  // knows (ECHILD) may name another process by now.
+  siginfo_t info;
+  if (WaitFor(P_PID, keeper_, &info, WEXITED | WNOHANG | WNOWAIT | __WALL) ==
+          0 &&
+      info.si_pid == 0) {
+    ::kill(keeper_, SIGKILL);
+  }
+}
+
+void ChildProcess::LetGo() {
+  if (end_ != End::kEnded || shutdown(link_, SHUT_WR) != 0) return;
+  // Its byte, or the end of its socket: the program is reaped.
+  for (;;) {
+    char byte;
+    ssize_t got = read(link_, &byte, 1);
+    if (got >= 0 || (errno != EAGAIN && errno != EINTR)) return;
+    pollfd fd = {link_, POLLIN, 0};
+    if (poll(&fd, 1, -1) < 0 && errno != EINTR) return;
+  }
+}
+
+void ChildProcess::ReapKeeper() {
+  siginfo_t info;
+  int idType = keeperFd_ >= 0 ? kPidfdIdType : P_PID;
+  int id = keeperFd_ >= 0 ? keeperFd_ : keeper_;
+  // ECHILD: someone else reaped it; it is gone all the same, and nothing is
+  // signalled after that.
+  while (WaitFor(idType, id, &info, WEXITED | __WALL) != 0 && errno == EINTR) {
+  }
+}
+
 int ChildProcess::Finish(bool kill) {
-  if (pid_ <= 0) return 0;
-  int status = 0;
-  pid_t done = 0;
-  if (!kill && output_fd_ < 0) {
-    // Polled with growing pauses: there is no descriptor to wait on for a
-    // child's exit in the C library this module asks for.
-    long long deadline = PKRi_MonotonicMs() + kExitGraceMs;
-    long pause = 1;
-    while ((done = waitpid(pid_, &status, WNOHANG)) == 0 &&
-           PKRi_MonotonicMs() < deadline) {
-      SleepMs(pause);
-      if (pause < 50) pause *= 2;
-    }
+  if (keeper_ <= 0) return 0;
+  if (!kill && output_fd_ < 0) AwaitEnd(kExitGraceMs);
+  if (end_ == End::kRunning) {
+    KillProgram();
+    AwaitEnd(-1);
   }
-  if (done != pid_) {
-    ::kill(pid_, SIGKILL);
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  pid_ = -1;
+  // The keeper reaps the program, then is ended and reaped.
+  LetGo();
+  KillKeeper();
+  CloseFd(&link_);
+  ReapKeeper();
+  keeper_ = -1;
+  CloseFd(&keeperFd_);
+  CloseFd(&programFd_);
   ClosePipes();
-  return status;
+  return end_ == End::kEnded ? linkData_[1] : kChildStatusLost;
 }
 
 char* PKRi_FindOnPath(const char* name) {

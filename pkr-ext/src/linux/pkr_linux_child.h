@@ -6,6 +6,12 @@
 // stays open: a program of ours also ends when it reads the end of its
 // input.
 //
+// Each program runs under a keeper of ours (pkr_linux_keeper.h), which tells
+// its exit status whatever the host does with SIGCHLD. The keeper is held
+// by a pidfd for the wait and the kill, the program by one for the kill;
+// where the kernel has no pidfds (before 5.3), by their pids, which stay
+// theirs until the run lets go of them.
+//
 // A child never outlives its run: the run's owner kills what is still
 // running and reaps it before it returns, and the kernel kills it when the
 // thread that started it ends (PR_SET_PDEATHSIG), so a host that is killed
@@ -37,8 +43,11 @@ struct ChildSpec {
 
 // How a wait for a child's output ended.
 enum ChildWaitEnd {
-  kChildHasEnough,   // the caller's test found what it waited for
-  kChildOutputDone,  // the child closed its output
+  kChildHasEnough,  // the caller's test found what it waited for
+  // The child closed its output, or it ended and a short grace for the rest
+  // of its output has passed (a helper of the program that inherited its
+  // output may hold it open for long).
+  kChildOutputDone,
   kChildClosed,      // the dialog's closer was closed
   kChildTimedOut,    // the wait's time ran out
   kChildTooMuch,     // the output passed kChildOutputLimit
@@ -47,6 +56,11 @@ enum ChildWaitEnd {
 
 // More output than any answer of a dialog holds.
 inline constexpr size_t kChildOutputLimit = 64u * 1024 * 1024;
+
+// What Finish gives when the program's status could not be had: someone
+// else reaped its keeper, or the keeper ended before it told the status.
+// No wait status has this value.
+inline constexpr int kChildStatusLost = -1;
 
 // Tells whether `output` holds what the wait is for.
 using ChildOutputTest = bool (*)(const LinuxText& output, void* context);
@@ -68,22 +82,43 @@ class ChildProcess {
   // Reads the child's output into output(), and writes what is left of its
   // request, until `enough` (may be null) finds what it needs, the child
   // closes its output, the closer (may be null) is closed, or `timeoutMs`
-  // have passed (-1: no limit).
+  // have passed (-1: no limit). A child that has ended ends the wait once
+  // what it wrote is read, or a short grace for its output has passed.
   ChildWaitEnd Wait(DialogCloser closer, int timeoutMs, ChildOutputTest enough,
                     void* context);
 
-  // Ends the child and reaps it; its wait status (as waitpid gives it). A
-  // child that has closed its output is given a moment to exit by itself
-  // when `kill` is false, so that its exit code is its own; one that is
-  // still running after that, or when `kill` is true, is killed.
+  // Ends the child and reaps it; its wait status (as waitpid gives it), or
+  // kChildStatusLost. A child that has closed its output is given a moment
+  // to exit by itself when `kill` is false, so that its exit code is its
+  // own; one that is still running after that, or when `kill` is true, is
+  // killed.
   int Finish(bool kill);
 
   const LinuxText& output() const { return output_; }
 
  private:
-  void ClosePipes();
+  enum class End { kRunning, kEnded, kLost };
 
-  pid_t pid_ = -1;
+  void ClosePipes();
+  // Reads what the keeper has sent; a socket that ends before the status
+  // leaves the status lost.
+  void ReadLink();
+  // Waits for the program's end for up to `timeoutMs` (-1: no limit).
+  void AwaitEnd(int timeoutMs);
+  void KillProgram();
+  void KillKeeper();
+  // Lets the keeper reap the program, and waits until it has.
+  void LetGo();
+  void ReapKeeper();
+
+  pid_t keeper_ = -1;
+  int keeperFd_ = -1;         // its pidfd; -1 without
+  int link_ = -1;             // the socket to the keeper
+  int linkData_[2] = {0, 0};  // the program's pid, then its status
+  size_t linkLength_ = 0;     // bytes of linkData_ received
+  int programFd_ = -1;        // the program's pidfd; -1 without
+  End end_ = End::kRunning;
+  long long endedAtMs_ = 0;
   int input_ = -1;
   int output_fd_ = -1;
   const char* pending_ = nullptr;  // the part of the request not yet written

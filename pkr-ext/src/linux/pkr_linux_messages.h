@@ -13,6 +13,7 @@
   X(kBeforeIt, "The providers before it could not show a dialog.")    \
   X(kNoMessageBox, "No message box could be shown.")                  \
   X(kChildWaitFailed, "Waiting for the dialog program failed.")       \
+  X(kStatusUnknown, "How the dialog program ended is not known.")     \
   X(kNewCloserFailed, "Could not create a dialog closer.")            \
   X(kNoPathAtIndex, "The path set has no path at that index.")        \
   X(kOutOfMemory, "Out of memory in the Linux dialog backend.")

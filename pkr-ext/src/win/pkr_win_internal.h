@@ -121,6 +121,12 @@ DialogResult PKRi_ShowTaskDialog(PKRi_TaskDialogFunction show,
                                  TASKDIALOGCONFIG* config,
                                  TaskDialogOutcome* outcome);
 
+// Releases the common controls 6 that message boxes keep for the process
+// (pkr_win_message.cpp), so that the next one makes them again as the first
+// of a process does: for tests of that first use. Failed, with its message,
+// when the library could not be unloaded; it is forgotten all the same.
+DialogResult PKRi_ForgetCommonControls();
+
 // Extras (pkr_win_extras.cpp): the calling thread's, as PKR_UseExtras named
 // them last on it.
 

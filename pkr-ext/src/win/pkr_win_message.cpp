@@ -5,8 +5,11 @@
 // process gets only under an activation context that asks for it. Host
 // programs (node.exe, Electron, others) may carry no manifest that does, so
 // the module brings its own: a manifest in its resources (ID 2), made into
-// an activation context that is active on the dialog's thread around loading
-// the common controls and showing the dialog.
+// an activation context that is active on the dialog's thread around the
+// dialog, and around loading the common controls the first time.
+
+#include <atomic>
+#include <mutex>
 
 #include "pkr.h"
 #include "pkr_win_internal.h"
@@ -57,19 +60,21 @@ size_t WideUnits(const char* text, bool label) {
   return total;
 }
 
-// Writes a text at *at and moves *at past it. A label has every '&'
-// doubled, so that the button shows it and takes no access key from it.
-const WCHAR* PutText(const char* text, bool label, WCHAR** at) {
+// Writes a text at *at, where `room` units are left, and moves *at past
+// it. A label has every '&' doubled, so that the button shows it and takes
+// no access key from it.
+const WCHAR* PutText(const char* text, bool label, WCHAR** at, size_t* room) {
   WCHAR* start = *at;
-  int units = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  int written = MultiByteToWideChar(CP_UTF8, 0, text, -1, start, units);
-  PKRI_CHECK(units && written == units);
-  size_t length = static_cast<size_t>(units);
+  int written =
+      MultiByteToWideChar(CP_UTF8, 0, text, -1, start, static_cast<int>(*room));
+  PKRI_CHECK(written > 0);
+  size_t length = static_cast<size_t>(written);
   if (label) {
     size_t ampersands = 0;
     for (size_t i = 0; i < length; ++i) {
       if (start[i] == u'&') ++ampersands;
     }
+    PKRI_CHECK(length + ampersands <= *room);
     // From the end, so that nothing is written over before it is read.
     size_t to = length + ampersands;
     for (size_t from = length; from-- > 0;) {
@@ -79,6 +84,7 @@ const WCHAR* PutText(const char* text, bool label, WCHAR** at) {
     length += ampersands;
   }
   *at = start + length;
+  *room -= length;
   return start;
 }
 
@@ -99,14 +105,18 @@ DialogResult CopyMessage(const MessageBoxOptions* options, WideMessage* texts) {
   texts->buttons = static_cast<TASKDIALOG_BUTTON*>(texts->block);
   texts->buttonCount = options->buttonCount;
   WCHAR* at = reinterpret_cast<WCHAR*>(texts->buttons + options->buttonCount);
-  texts->message = PutText(options->message, false, &at);
-  texts->title = hasTitle ? PutText(options->title, false, &at) : nullptr;
-  texts->detail = hasDetail ? PutText(options->detail, false, &at) : nullptr;
+  size_t room = units;
+  texts->message = PutText(options->message, false, &at, &room);
+  texts->title =
+      hasTitle ? PutText(options->title, false, &at, &room) : nullptr;
+  texts->detail =
+      hasDetail ? PutText(options->detail, false, &at, &room) : nullptr;
   texts->checkboxLabel =
-      hasCheckbox ? PutText(options->checkboxLabel, true, &at) : nullptr;
+      hasCheckbox ? PutText(options->checkboxLabel, true, &at, &room) : nullptr;
   for (uint32_t i = 0; i < options->buttonCount; ++i) {
     texts->buttons[i].nButtonID = kFirstButtonId + static_cast<int>(i);
-    texts->buttons[i].pszButtonText = PutText(options->buttons[i], true, &at);
+    texts->buttons[i].pszButtonText =
+        PutText(options->buttons[i], true, &at, &room);
   }
   return Chosen;
 }
@@ -192,40 +202,31 @@ DialogResult ShowLoaded(PKRi_TaskDialogFunction show,
   return result;
 }
 
-// Loads the common controls under the active context, finds the task
-// dialog there and shows it; the library is unloaded again after.
-DialogResult LoadAndShow(const MessageBoxOptions* options,
-                         const WideMessage& texts,
-                         MessageBoxResult* outResult) {
-  HMODULE controls = LoadLibraryW(PKRI_WIDE("comctl32.dll"));
-  if (controls == nullptr) {
-    PKRi_SetError(msg::kLoadCommonControlsFailed);
-    return Failed;
-  }
-  DialogResult result = Failed;
-  PKRi_TaskDialogFunction show = reinterpret_cast<PKRi_TaskDialogFunction>(
-      reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")));
-  if (show == nullptr) {
-    // Not version 6: the manifest was not honoured.
-    PKRi_SetError(msg::kNoTaskDialog);
-  } else {
-    result = ShowLoaded(show, options, texts, outResult);
-  }
-  if (!FreeLibrary(controls)) PKRi_SetError(msg::kFreeCommonControlsFailed);
-  return result;
+// Common controls 6 for the whole process: the activation context of the
+// module's manifest, and the task dialog of the library loaded under it.
+// Each is made on first use and kept for the life of the process (the
+// module is never unloaded), so that only the first message box pays for
+// loading the library. A failure keeps nothing: the next call tries again.
+struct CommonControls {
+  std::mutex lock;  // held while either is made
+  std::atomic<HANDLE> context{INVALID_HANDLE_VALUE};
+  HMODULE library = nullptr;
+  std::atomic<PKRi_TaskDialogFunction> show{nullptr};
+};
+
+CommonControls& Kept() {
+  static CommonControls* kept = new CommonControls();  // never destroyed
+  return *kept;
 }
 
-// Runs the rest of the call under the module's activation context.
-DialogResult ShowUnderOwnContext(const MessageBoxOptions* options,
-                                 const WideMessage& texts,
-                                 MessageBoxResult* outResult) {
+HANDLE MakeOwnContext() {
   HMODULE self = nullptr;
   if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                           reinterpret_cast<LPCWSTR>(&PKR_ShowMessageBox),
                           &self)) {
     PKRi_SetError(msg::kFindOwnModuleFailed);
-    return Failed;
+    return INVALID_HANDLE_VALUE;
   }
   ACTCTXW request = {};
   request.cbSize = sizeof(request);
@@ -235,24 +236,95 @@ DialogResult ShowUnderOwnContext(const MessageBoxOptions* options,
   HANDLE context = CreateActCtxW(&request);
   if (context == INVALID_HANDLE_VALUE) {
     PKRi_SetError(msg::kCreateActivationContextFailed);
-    return Failed;
   }
-  DialogResult result = Failed;
+  return context;
+}
+
+// The module's activation context; INVALID_HANDLE_VALUE, with its message,
+// when it cannot be made.
+HANDLE OwnContext() {
+  CommonControls& kept = Kept();
+  HANDLE context = kept.context.load(std::memory_order_acquire);
+  if (context != INVALID_HANDLE_VALUE) return context;
+  std::lock_guard<std::mutex> guard(kept.lock);
+  context = kept.context.load(std::memory_order_relaxed);
+  if (context == INVALID_HANDLE_VALUE) {
+    context = MakeOwnContext();
+    kept.context.store(context, std::memory_order_release);
+  }
+  return context;
+}
+
+// The task dialog of the common controls loaded under the module's
+// context, which the caller has made active; null, with its message, when
+// the library cannot be loaded or is not version 6.
+PKRi_TaskDialogFunction LoadedTaskDialog() {
+  CommonControls& kept = Kept();
+  PKRi_TaskDialogFunction show = kept.show.load(std::memory_order_acquire);
+  if (show != nullptr) return show;
+  std::lock_guard<std::mutex> guard(kept.lock);
+  show = kept.show.load(std::memory_order_relaxed);
+  if (show != nullptr) return show;
+  HMODULE controls = LoadLibraryW(PKRI_WIDE("comctl32.dll"));
+  if (controls == nullptr) {
+    PKRi_SetError(msg::kLoadCommonControlsFailed);
+    return nullptr;
+  }
+  show = reinterpret_cast<PKRi_TaskDialogFunction>(
+      reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")));
+  if (show == nullptr) {
+    // Not version 6: the manifest was not honoured.
+    PKRi_SetError(msg::kNoTaskDialog);
+    if (!FreeLibrary(controls)) PKRi_SetError(msg::kFreeCommonControlsFailed);
+    return nullptr;
+  }
+  kept.library = controls;
+  kept.show.store(show, std::memory_order_release);
+  return show;
+}
+
+// Runs the rest of the call under the module's activation context.
+DialogResult ShowUnderOwnContext(const MessageBoxOptions* options,
+                                 const WideMessage& texts,
+                                 MessageBoxResult* outResult) {
+  HANDLE context = OwnContext();
+  if (context == INVALID_HANDLE_VALUE) return Failed;
   ULONG_PTR cookie = 0;
   if (!ActivateActCtx(context, &cookie)) {
     PKRi_SetError(msg::kActivateContextFailed);
-  } else {
-    result = LoadAndShow(options, texts, outResult);
-    if (!DeactivateActCtx(0, cookie)) {
-      // The answer stands; the thread keeps a context it cannot drop.
-      PKRi_SetError(msg::kDeactivateContextFailed);
-    }
+    return Failed;
   }
-  ReleaseActCtx(context);
+  DialogResult result = Failed;
+  PKRi_TaskDialogFunction show = LoadedTaskDialog();
+  if (show != nullptr) result = ShowLoaded(show, options, texts, outResult);
+  if (!DeactivateActCtx(0, cookie)) {
+    // The answer stands; the thread keeps a context it cannot drop.
+    PKRi_SetError(msg::kDeactivateContextFailed);
+  }
   return result;
 }
 
 }  // namespace
+
+DialogResult PKRi_ForgetCommonControls() {
+  CommonControls& kept = Kept();
+  std::lock_guard<std::mutex> guard(kept.lock);
+  DialogResult result = Chosen;
+  if (kept.show.load(std::memory_order_relaxed) != nullptr) {
+    if (!FreeLibrary(kept.library)) {
+      PKRi_SetError(msg::kFreeCommonControlsFailed);
+      result = Failed;
+    }
+    kept.library = nullptr;
+    kept.show.store(nullptr, std::memory_order_relaxed);
+  }
+  HANDLE context = kept.context.load(std::memory_order_relaxed);
+  if (context != INVALID_HANDLE_VALUE) {
+    ReleaseActCtx(context);
+    kept.context.store(INVALID_HANDLE_VALUE, std::memory_order_relaxed);
+  }
+  return result;
+}
 
 DialogResult PKR_ShowMessageBox(MessageBoxResult* outResult,
                                 const MessageBoxOptions* options) {

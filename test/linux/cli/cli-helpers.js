@@ -20,11 +20,15 @@ delete process.env.LD_PRELOAD;
 
 const STAND_IN_ROOT = path.join(ROOT, 'build', 'cli-stand-in');
 const FIXTURE = path.join(__dirname, 'fixtures', 'calls.js');
+// The library that sets SIGCHLD as a host may (test/linux/sigchld-host).
+const SIGCHLD_HOST = path.join(ROOT, process.env.TESSALY_LINUX_PROGRAMS ||
+  'build/linux/programs', 'libsigchld-host.so');
 
 // The stand-in: records its arguments (NUL-separated) and environment,
 // then answers as the plan says: `answer CODE` writes the answer file and
 // exits with CODE, `signal` kills itself, `hang` waits (as sleep, under the
-// same pid) until it is killed. zenity's --version is answered from the
+// same pid) until it is killed, `helper CODE` leaves a helper running that
+// holds its output (its pid in the helper file) and answers as `answer`. zenity's --version is answered from the
 // version file. The record is renamed into place last, so a record that is
 // there is whole.
 const STAND_IN = `#!/bin/sh
@@ -39,6 +43,7 @@ case "$action" in
   answer) cat "$dir/answer"; exit "$code" ;;
   signal) kill -9 $$ ;;
   hang) exec sleep 600 ;;
+  helper) sleep 600 & echo $! > "$dir/helper"; cat "$dir/answer"; exit "$code" ;;
 esac
 exit 99
 `;
@@ -173,18 +178,19 @@ function zenityProcesses(display) {
 }
 
 // Runs the fixture in a node process of its own with `env` laid over this
-// one's: the calls in order (see fixtures/calls.js); resolves with their
-// outcomes.
+// one's: the calls in order (see fixtures/calls.js), of the module under
+// test or `module`, after `host` is loaded; resolves with their outcomes.
 // With `deleteCurrentFolder`, the process starts in a folder of its own and
 // deletes it before the first call.
-function runCalls(calls, env, { deleteCurrentFolder = false } = {}) {
+function runCalls(calls, env,
+  { module = MODULE_PATH, host, deleteCurrentFolder = false } = {}) {
   const childEnv = { ...process.env, ...env };
   if (PRELOAD !== undefined) childEnv.LD_PRELOAD = PRELOAD;
   const cwd = deleteCurrentFolder ? fs.mkdtempSync(path.join(STAND_IN_ROOT,
     'gone-')) : undefined;
   return guarded('the fixture to end', new Promise((resolve, reject) => {
     const child = spawn(process.execPath, [FIXTURE,
-      JSON.stringify({ module: MODULE_PATH, calls, deleteCurrentFolder })],
+      JSON.stringify({ module, calls, host, deleteCurrentFolder })],
       { env: childEnv, cwd, stdio: ['ignore', 'pipe', 'inherit'] });
     let out = '';
     child.stdout.on('data', (data) => { out += data; });
@@ -274,5 +280,5 @@ class ZenityUser extends GtkUser {
 
 module.exports = {
   StandIn, until, reaped, zenityProcesses, runCalls, withEnv, MODULE_PATH,
-  PRELOAD, useZenityDesktop, ZenityUser,
+  PRELOAD, useZenityDesktop, ZenityUser, SIGCHLD_HOST,
 };

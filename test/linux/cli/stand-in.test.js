@@ -12,8 +12,9 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { tessaly, callWithOptions } = require('../helpers');
 const { guarded } = require('../../../scripts/guard');
+const { isAlive } = require('../../../scripts/session-processes');
 const {
-  StandIn, until, reaped, runCalls, withEnv,
+  StandIn, until, reaped, runCalls, withEnv, SIGCHLD_HOST,
 } = require('./cli-helpers');
 
 const baseEnv = { ...process.env };
@@ -212,6 +213,53 @@ test('exit codes: a cancel and an Escape are null, anything else an error',
     for (const [tool, plan, expected] of rows) {
       assert.deepEqual(await outcome(tool, 'pickFile', [[]], plan), expected,
         `${tool} ${plan}`);
+    }
+  });
+
+test('a host that ignores SIGCHLD, or takes no zombies, changes no outcome',
+  async () => {
+    // The kernel reaps such a host's children itself: the tool's exit code
+    // must still be had.
+    const rows = [
+      // [plan, the outcome]
+      [['answer', 70], { value: null }],
+      [['answer', 0, '/s/a\n'], { value: '/s/a' }],
+      [['answer', 5], { error: 'zenity ended with an error.' }],
+      [['signal'], { error: 'zenity ended with an error.' }],
+    ];
+    for (const mode of ['ignore', 'no-wait']) {
+      for (const [plan, expected] of rows) {
+        standIn.plan(...plan);
+        const lines = await runCalls([{ fn: 'pickFile', args: [[]] }],
+          { TESSALY_LINUX_DIALOG: 'zenity', TESSALY_TEST_SIGCHLD: mode },
+          { host: SIGCHLD_HOST });
+        assert.deepEqual(lines, [{ host: mode }, expected], `${mode} ${plan}`);
+      }
+    }
+  });
+
+test('a call ends with its tool, though a helper of the tool holds its ' +
+  'output', async () => {
+    const helperFile = path.join(standIn.dir, 'helper');
+    for (const tool of ['zenity', 'kdialog']) {
+      fs.rmSync(helperFile, { force: true });
+      let helper = 0;
+      try {
+        assert.deepEqual(await outcome(tool, 'pickFile', [[]],
+          ['helper', 0, '/s/a\n']), { value: '/s/a' }, tool);
+        // The verdict: the call settled while the helper still ran.
+        helper = Number(fs.readFileSync(helperFile, 'utf8'));
+        assert.ok(helper > 0);
+        assert.equal(isAlive(helper), true,
+          `${tool}: the call waited for the helper`);
+      } finally {
+        if (!helper && fs.existsSync(helperFile)) {
+          helper = Number(fs.readFileSync(helperFile, 'utf8'));
+        }
+        if (helper > 0) {
+          try { process.kill(helper, 'SIGKILL'); } catch {}
+        }
+      }
     }
   });
 

@@ -15,6 +15,7 @@ const { guarded } = require('../../../scripts/guard');
 const { isAlive } = require('../../../scripts/session-processes');
 const { MODULE_PATH, ROOT } = require('../helpers');
 const { PROGRAM_PATH, PROGRAMS, waitForEnd } = require('./gtk-helpers');
+const { runCalls, SIGCHLD_HOST } = require('../cli/cli-helpers');
 
 const WORK = path.join(ROOT, 'build', 'gtk-fake-programs');
 const NO_DIALOG = 'No file dialog could be shown: ';
@@ -37,8 +38,8 @@ after(() => fs.rmSync(WORK, { recursive: true, force: true }));
 
 // A copy of the module in a folder of its own, with `program` in the
 // chooser's place: nothing (null), the real chooser ('real'), or a shell
-// script's text (or a function of the folder that gives it).
-function moduleWith(program, { mode = 0o755 } = {}) {
+// script's text (or a function of the folder that gives it); its path.
+function moduleCopyWith(program, { mode = 0o755 } = {}) {
   const dir = path.join(WORK, `case-${++cases}`);
   fs.mkdirSync(dir);
   const copy = path.join(dir, 'tessaly.node');
@@ -51,7 +52,11 @@ function moduleWith(program, { mode = 0o755 } = {}) {
     fs.writeFileSync(chooser, `#!/bin/sh\n${script}\n`);
     fs.chmodSync(chooser, mode);
   }
-  return require(copy);
+  return copy;
+}
+
+function moduleWith(program, options) {
+  return require(moduleCopyWith(program, options));
 }
 
 // A script that writes these bytes as its output, then runs `then`.
@@ -185,6 +190,27 @@ test('once ready, the answer decides, and a bad one is a failure', async () => {
     assert.deepEqual(await outcome(module.pickFile([])), expected, what);
   }
 });
+
+test('a host that ignores SIGCHLD, or takes no zombies, changes no outcome',
+  async () => {
+    // The kernel reaps such a host's children itself: a program that
+    // crashed must still be told from one that exited.
+    const answer = out('ready', 'chosen', '1', '/tmp/a b.txt');
+    const rows = [
+      // [what the script does after a whole answer, the outcome]
+      ['', { value: '/tmp/a b.txt' }],
+      ['kill -SEGV $$', { error: 'The GTK chooser ended before it answered.' }],
+      ['exit 3', { error: 'The GTK chooser ended before it answered.' }],
+    ];
+    for (const mode of ['ignore', 'no-wait']) {
+      for (const [then, expected] of rows) {
+        const module = moduleCopyWith(answering(answer, then));
+        const lines = await runCalls([{ fn: 'pickFile', args: [[]] }],
+          { TESSALY_TEST_SIGCHLD: mode }, { module, host: SIGCHLD_HOST });
+        assert.deepEqual(lines, [{ host: mode }, expected], `${mode} ${then}`);
+      }
+    }
+  });
 
 test('a program that is not ready when the call is aborted is killed',
   async () => {

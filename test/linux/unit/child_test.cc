@@ -3,14 +3,18 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -30,6 +34,40 @@ pid_t ReportedPid(const ChildProcess& child) {
 }
 
 bool Gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+// True once `pid` has ended, reaped or not (one whose parent died is reaped
+// by another process, in its own time); the limit only guards against a
+// hang.
+bool Ends(pid_t pid) {
+  long fd = syscall(SYS_pidfd_open, pid, 0);
+  if (fd >= 0) {
+    pollfd ended = {static_cast<int>(fd), POLLIN, 0};
+    bool done = poll(&ended, 1, 120000) == 1;
+    close(static_cast<int>(fd));
+    return done;
+  }
+  if (errno != ENOSYS) return errno == ESRCH;
+  // Without pidfds (valgrind knows none), its state is looked at instead.
+  std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  for (int i = 0; i < 6000; ++i) {
+    FILE* file = fopen(stat.c_str(), "r");
+    if (file == nullptr) return true;
+    char state = 0;
+    int read = fscanf(file, "%*d (%*[^)]) %c", &state);
+    fclose(file);
+    if (read == 1 && (state == 'Z' || state == 'X')) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// Whether the kernel (or valgrind) knows pidfd_open.
+bool HasPidfdOpen() {
+  long fd = syscall(SYS_pidfd_open, getpid(), 0);
+  if (fd < 0) return false;
+  close(static_cast<int>(fd));
+  return true;
+}
 
 bool HasNewline(const LinuxText& output, void*) {
   return output.data != nullptr && memchr(output.data, '\n', output.length);
@@ -167,8 +205,132 @@ TEST(Child, DiesWithTheThreadThatStartedIt) {
   }).join();
   // Its output ends when it does; the limit only guards against a hang.
   EXPECT_EQ(child.Wait(nullptr, 120000, nullptr, nullptr), kChildOutputDone);
+  pid_t pid = ReportedPid(child);
+  // Its keeper went first: nobody could tell its status.
+  EXPECT_EQ(child.Finish(false), kChildStatusLost);
+  EXPECT_TRUE(Ends(pid));
+}
+
+// Sets how this process takes SIGCHLD for the life of a case.
+class SigchldSetting {
+ public:
+  SigchldSetting(void (*handler)(int), int flags) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigaction(SIGCHLD, &action, &previous_);
+  }
+  ~SigchldSetting() { sigaction(SIGCHLD, &previous_, nullptr); }
+
+ private:
+  struct sigaction previous_;
+};
+
+TEST(Child, GivesItsStatusWhateverTheHostDoesWithSigchld) {
+  // Ignored, or SA_NOCLDWAIT, the kernel reaps a host's children itself.
+  struct Setting {
+    const char* what;
+    void (*handler)(int);
+    int flags;
+  } settings[] = {{"ignored", SIG_IGN, 0},
+                  {"no zombies", SIG_DFL, SA_NOCLDWAIT},
+                  {"default", SIG_DFL, 0}};
+  struct Program {
+    const char* script;
+    bool exited;
+    int value;  // the exit code or the signal
+  } programs[] = {{"exit 70", true, 70},
+                  {"echo answer; kill -SEGV $$", false, SIGSEGV}};
+  for (const Setting& setting : settings) {
+    SigchldSetting host(setting.handler, setting.flags);
+    for (const Program& program : programs) {
+      const char* argv[] = {"sh", "-c", program.script, nullptr};
+      ChildSpec spec{"/bin/sh", argv, nullptr, false, nullptr, 0};
+      ChildProcess child;
+      ASSERT_EQ(child.Start(spec), 0);
+      int status = RunToEnd(&child);
+      ASSERT_NE(status, kChildStatusLost) << setting.what;
+      if (program.exited) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == program.value)
+            << setting.what << ": " << program.script << ": " << status;
+      } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == program.value)
+            << setting.what << ": " << program.script << ": " << status;
+      }
+    }
+  }
+}
+
+TEST(Child, EndsItsWaitWhenItEndsThoughAHelperHoldsItsOutput) {
+  // The helper inherits the output and outlives the program; the wait ends
+  // with the program, and what it wrote is read. The limit only guards
+  // against a hang; the verdict is that the helper still runs.
+  const char* argv[] = {"sh", "-c", "sleep 600 & echo $!; echo done; exit 0",
+                        nullptr};
+  ChildSpec spec{"/bin/sh", argv, nullptr, false, nullptr, 0};
+  ChildProcess child;
+  ASSERT_EQ(child.Start(spec), 0);
+  EXPECT_EQ(child.Wait(nullptr, 120000, nullptr, nullptr), kChildOutputDone);
+  pid_t helper = ReportedPid(child);
+  ASSERT_GT(helper, 0);
+  EXPECT_FALSE(Gone(helper));
   int status = child.Finish(false);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  kill(helper, SIGKILL);
+  EXPECT_EQ(Output(child), std::to_string(helper) + "\ndone\n");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The pidfds this process holds.
+int PidfdCount() {
+  int count = 0;
+  for (int fd = 0; fd < 1024; ++fd) {
+    char link[64], target[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, target, sizeof target - 1);
+    if (length <= 0) continue;
+    target[length] = '\0';
+    if (strcmp(target, "anon_inode:[pidfd]") == 0) ++count;
+  }
+  return count;
+}
+
+TEST(Child, IsHeldByPidfdsAndLetsGoOfThemWhenFinished) {
+  int before = PidfdCount();
+  const char* argv[] = {"sh", "-c", "echo $$; exec sleep 600", nullptr};
+  ChildSpec spec{"/bin/sh", argv, nullptr, false, nullptr, 0};
+  ChildProcess child;
+  ASSERT_EQ(child.Start(spec), 0);
+  ASSERT_EQ(child.Wait(nullptr, -1, HasNewline, nullptr), kChildHasEnough);
+  // Its keeper's and its own (where pidfds can be opened for any process).
+  EXPECT_EQ(PidfdCount(), before + (HasPidfdOpen() ? 2 : 1));
+  pid_t pid = ReportedPid(child);
+  int status = child.Finish(true);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_TRUE(Gone(pid));
+  EXPECT_EQ(PidfdCount(), before);
+}
+
+TEST(Child, AStatusThatCannotBeHadIsLostNeverAnExitCode) {
+  // Its keeper is killed, and reaped by someone else (a host's own reaper
+  // of every child): the run ends, kills nothing more and says so.
+  for (bool reapedElsewhere : {false, true}) {
+    const char* argv[] = {"sh", "-c", "echo $PPID $$; exec sleep 600", nullptr};
+    ChildSpec spec{"/bin/sh", argv, nullptr, false, nullptr, 0};
+    ChildProcess child;
+    ASSERT_EQ(child.Start(spec), 0);
+    ASSERT_EQ(child.Wait(nullptr, -1, HasNewline, nullptr), kChildHasEnough);
+    pid_t keeper = ReportedPid(child);
+    ASSERT_EQ(kill(keeper, SIGKILL), 0);
+    if (reapedElsewhere) {
+      ASSERT_EQ(waitpid(keeper, nullptr, __WALL), keeper);
+    }
+    // The program dies with its keeper: its output ends.
+    EXPECT_EQ(child.Wait(nullptr, 120000, nullptr, nullptr), kChildOutputDone);
+    EXPECT_EQ(child.Finish(false), kChildStatusLost) << reapedElsewhere;
+    pid_t program =
+        static_cast<pid_t>(atol(strchr(Output(child).c_str(), ' ') + 1));
+    EXPECT_TRUE(Ends(program));
+  }
 }
 
 // Set by the handler below when it runs in another process than the test:
