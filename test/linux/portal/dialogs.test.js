@@ -103,8 +103,9 @@ test('save: the default folder and name, a typed name, and replacing a file',
       [{ name: 'Text', extensions: 'txt' }], saves, 'draft', t),
     (id) => user.typeSaveName(id, 'naïve résumé.txt'), 'save typed'),
     path.join(saves, 'naïve résumé.txt'));
-    // The portal asks before replacing the exact path confirmed; a name typed
-    // without an extension comes back as it was typed.
+    // The portal asks before replacing the exact path confirmed; a default
+    // name without an extension is given the current filter's first, and a
+    // name the user types without one comes back as it was typed.
     assert.equal(await answered((t) => tessaly.pickSaveFile(
       [{ name: 'Text', extensions: 'txt' }], saves, 'exists.txt', t),
     async (id) => {
@@ -113,7 +114,12 @@ test('save: the default folder and name, a typed name, and replacing a file',
     }, 'save over'), path.join(saves, 'exists.txt'));
     assert.equal(await answered((t) => tessaly.pickSaveFile(
       [{ name: 'Text', extensions: 'txt' }], saves, 'no extension', t),
-    (id) => user.accept(id), 'save bare'), path.join(saves, 'no extension'));
+    (id) => user.accept(id), 'save bare'),
+    path.join(saves, 'no extension.txt'));
+    assert.equal(await answered((t) => tessaly.pickSaveFile(
+      [{ name: 'Text', extensions: 'txt' }], saves, 'draft', t),
+    (id) => user.typeSaveName(id, 'typed bare'), 'save typed bare'),
+    path.join(saves, 'typed bare'));
   });
 
 test('Escape and the Cancel button both fulfil with null', async () => {
