@@ -17,7 +17,7 @@ const { GtkUser } = require('../../../scripts/portal/gtk-user');
 const {
   tessaly, useSession, callWithOptions,
 } = require('../helpers');
-const { guarded } = require('../../../scripts/guard');
+const { guarded, settledSignal } = require('../../../scripts/guard');
 
 let session;
 let user;
@@ -67,8 +67,10 @@ async function escape(id) {
 async function answered(start, answer, what) {
   const name = title(what);
   const promise = start(name);
-  promise.catch(() => {});  // Awaited below; a failed answer must not crash.
-  const id = await user.waitForDialog(name);
+  // Ends the wait with why, should the call fail before its window shows;
+  // the call's failure is then never an unhandled rejection.
+  const id = await user.waitForDialog(name,
+    { signal: settledSignal(promise) });
   await answer(id);
   const value = await guarded('the call to settle', promise);
   await user.waitUntilGone(name);
@@ -137,9 +139,11 @@ test('two dialogs open at once each settle with their own answer',
     // The second opens once the first is shown, so that the keyboard goes
     // to the one shown last; both stay open until answered.
     const a = tessaly.pickFile([], undefined, first);
-    const idA = await user.waitForDialog(first);
+    const idA = await user.waitForDialog(first,
+      { signal: settledSignal(a) });
     const b = tessaly.pickDirectory(undefined, second);
-    const idB = await user.waitForDialog(second);
+    const idB = await user.waitForDialog(second,
+      { signal: settledSignal(b) });
     assert.deepEqual(await user.waitForDialogs(first, 1), [idA]);
     // Answered in the reverse order of opening.
     await user.choosePath(idB, path.join(files, 'two words'));
@@ -155,7 +159,8 @@ test('abort closes the shown dialog', async () => {
   const controller = new AbortController();
   const promise = callWithOptions('pickFile', { signal: controller.signal },
     [[], undefined, name]);
-  await user.waitForDialog(name);
+  // A call that fails before its window shows ends the wait with why.
+  await user.waitForDialog(name, { signal: settledSignal(promise) });
   controller.abort();
   await guarded('the abort to reject',
     assert.rejects(promise, { name: 'AbortError' }));
