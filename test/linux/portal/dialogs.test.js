@@ -17,7 +17,9 @@ const { GtkUser } = require('../../../scripts/portal/gtk-user');
 const {
   tessaly, useSession, callWithOptions,
 } = require('../helpers');
-const { guarded, settledSignal } = require('../../../scripts/guard');
+const {
+  guarded, settledSignal, GUARD_MS,
+} = require('../../../scripts/guard');
 
 let session;
 let user;
@@ -28,6 +30,11 @@ before(async () => {
   session = await startSession({ services: 'portal', display: true,
     name: 'portal' });
   useSession(session);
+  // The first call waits for the bus to start the portal and its backend:
+  // on a loaded machine that may outlast the portal's answer bound, which
+  // is not what these tests look at (the desktops' suite tests it). The
+  // bound here only guards against a hang.
+  process.env.TESSALY_PORTAL_ANSWER_BOUND_MS = String(GUARD_MS);
   user = new GtkUser(session);
   files = path.join(session.dir, 'files é');
   for (const dir of ['Fotos été', 'two words', 'saves']) {
@@ -40,6 +47,7 @@ before(async () => {
 
 after(async () => {
   useSession(null);
+  delete process.env.TESSALY_PORTAL_ANSWER_BOUND_MS;
   try {
     if (user) await user.close();
   } finally {
