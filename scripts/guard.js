@@ -39,4 +39,18 @@ async function guarded(what, promise, timeoutMs = GUARD_MS) {
   }
 }
 
-module.exports = { GUARD_MS, guard, guarded };
+// A signal that aborts once `promise` settles, with a reason that tells how:
+// a wait for what the call should bring first (its window, its program's
+// start) then fails at once with the call's own outcome instead of running
+// out its guard. The call's rejection is taken from the start, so it is
+// never an unhandled one; the test still checks it where it awaits it.
+function settledSignal(promise, what = 'the call') {
+  const settled = new AbortController();
+  promise.then((value) => settled.abort(new Error(
+    `${what} settled first, with ${JSON.stringify(value)}`)),
+  (error) => settled.abort(new Error(
+    `${what} failed first: ${error?.message ?? error}`)));
+  return settled.signal;
+}
+
+module.exports = { GUARD_MS, guard, guarded, settledSignal };

@@ -53,8 +53,9 @@ class GtkUser {
   }
 
   // The dialog's window once it is shown (and has read its first events).
-  async waitForDialog(title, { timeoutMs = GUARD_MS } = {}) {
-    const id = await this.xdo.waitForWindow(title, { timeoutMs });
+  // An abort of `signal` ends the wait with its reason.
+  async waitForDialog(title, { timeoutMs = GUARD_MS, signal } = {}) {
+    const id = await this.xdo.waitForWindow(title, { timeoutMs, signal });
     await this.xdo.sync(id);
     return id;
   }

@@ -19,6 +19,10 @@ class WindowLog {
     this.showings = [];
     this._shown = new Map();  // window id → its showing now
     this._names = new Map();  // window id → its title as last read
+    this._last = new Map();  // window id → its latest showing, also ended
+    // Windows mapped, unmapped or destroyed since the log started: their
+    // map state as first queried is out of date.
+    this._moved = new Set();
     this._changed = new Set();  // called after every change
     this._drawEvent = null;  // the code of DAMAGE's events, once asked for
   }
@@ -28,10 +32,13 @@ class WindowLog {
     this._x.onEvent((event, at) => this._event(event, at));
     this._x.selectEvents(root, MASK.substructureNotify);
     // Windows that were there before: their titles, and the shown ones.
+    // A reply is taken in only after the events that came with it, so an
+    // unmapping after the query may be known already: then the event has
+    // the last word.
     for (const id of await this._x.children(root)) {
       this._x.selectEvents(id, MASK.propertyChange);
       this._x.isMapped(id).then((mapped) => {
-        if (mapped && !this._shown.has(id)) this._begin(id, now());
+        if (mapped && !this._moved.has(id)) this._begin(id, now());
       }, () => {});
     }
   }
@@ -47,12 +54,15 @@ class WindowLog {
       }
     } else if (code === EVENT.createNotify && parent === this._x.root) {
       // Title changes of the new window are reported from now on.
+      this._last.delete(id);  // an id used again: a window of its own
       this._x.selectEvents(id, MASK.propertyChange);
       this._readName(id);
     } else if (code === EVENT.mapNotify && parent === this._x.root) {
+      this._moved.add(id);
       this._begin(id, at);
     } else if ((code === EVENT.unmapNotify || code === EVENT.destroyNotify) &&
         parent === this._x.root) {
+      this._moved.add(id);
       const showing = this._shown.get(id);
       if (showing) {
         showing.goneAt = at;
@@ -72,6 +82,7 @@ class WindowLog {
       shownAt: at, goneAt: null };
     this.showings.push(showing);
     this._shown.set(id, showing);
+    this._last.set(id, showing);
     this._readName(id);
     this._notify();
   }
@@ -89,7 +100,11 @@ class WindowLog {
     }
     if (name === undefined) return;
     this._names.set(id, name);
-    const showing = this._shown.get(id);
+    // A window that showed only for a moment, gone before its title was
+    // read, still showed under it.
+    const ended = this._last.get(id);
+    const showing = this._shown.get(id) ??
+      (ended?.names.length === 0 ? ended : undefined);
     if (showing && showing.name !== name) {
       showing.name = name;
       if (!showing.names.includes(name)) showing.names.push(name);
@@ -146,6 +161,13 @@ class WindowLog {
   waitForShownAfter(count, options) {
     return this._until(() => this.showings.slice(count).find((s) =>
       s.goneAt === null), `a window shown after the first ${count}`, options);
+  }
+
+  // The first showing in which a window had this title, shown still or
+  // not, once there is one.
+  waitForEverShown(title, options) {
+    return this._until(() => this.everShown(title)[0],
+      `window ever titled ${JSON.stringify(title)}`, options);
   }
 
   // The time a showing ended, once it has.

@@ -239,6 +239,21 @@ async function startXvfb(screen) {
   throw new Error('could not start Xvfb (see build/e2e/logs/xvfb.log)');
 }
 
+// Puts the pointer in the screen's bottom right corner, where no window of
+// ours shows, and returns where: [x, y]. Xvfb starts it in the middle,
+// where the dialogs show; a dialog that maps under it sets its cursor, and
+// Wine 8 loads that cursor through Xcursor on an X connection its threads
+// share. Two dialogs of one process showing at once were seen to hang
+// there: one thread in that load (XFixes setting itself up), another in
+// ShowWindow's XSync, and the threads that paint behind them.
+function parkPointer(env, screen) {
+  const [width, height] = screen.split('x').map(Number);
+  const at = [width - 1, height - 1];
+  spawnSync('xdotool', ['mousemove', ...at.map(String)],
+    { env, stdio: 'ignore', timeout: HANG_GUARD_MS });
+  return at;
+}
+
 // One persistent server per session: later Wine processes start in ~1 s
 // instead of ~3 s. It is ready once its socket exists in its working
 // directory, which is the server directory.
@@ -396,13 +411,16 @@ async function startSession(options = {}) {
   takeLock(env, log);
   let xvfb = null;
   let wineserver = null;
+  let pointerPark = null;  // on a person's display, the pointer is theirs
   try {
     if (options.display) {
       env.DISPLAY = options.display;
     } else {
-      const started = await startXvfb(options.screen || '1280x1024x24');
+      const screen = options.screen || '1280x1024x24';
+      const started = await startXvfb(screen);
       xvfb = started.child;
       env.DISPLAY = started.display;
+      pointerPark = parkPointer(env, screen);
     }
     fs.writeFileSync(LOCK_FILE,
       JSON.stringify({ pid: process.pid, xvfbPid: xvfb && xvfb.pid }) + '\n');
@@ -416,7 +434,9 @@ async function startSession(options = {}) {
     throw e;
   }
   log(`e2e session on display ${env.DISPLAY}`);
-  return new WineSession(env.DISPLAY, env, xvfb, wineserver);
+  const session = new WineSession(env.DISPLAY, env, xvfb, wineserver);
+  session.pointerPark = pointerPark;
+  return session;
 }
 
 module.exports = {

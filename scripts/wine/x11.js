@@ -9,7 +9,8 @@ const net = require('node:net');
 
 // Request opcodes, event codes and masks of the core protocol.
 const OP = { createWindow: 1, changeWindowAttributes: 2,
-  getWindowAttributes: 3, destroyWindow: 4, mapWindow: 8, queryTree: 15,
+  getWindowAttributes: 3, destroyWindow: 4, mapWindow: 8, unmapWindow: 10,
+  queryTree: 15,
   internAtom: 16, changeProperty: 18, getProperty: 20, sendEvent: 25,
   queryExtension: 98 };
 // Requests of the DAMAGE extension (its minor opcodes).
@@ -217,6 +218,14 @@ class XConnection {
     map.writeUInt32LE(id, 4);
     this.send(map);
     return id;
+  }
+
+  unmapWindow(window) {
+    const req = Buffer.alloc(8);
+    req[0] = OP.unmapWindow;
+    req.writeUInt16LE(2, 2);
+    req.writeUInt32LE(window, 4);
+    this.send(req);
   }
 
   destroyWindow(window) {

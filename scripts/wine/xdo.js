@@ -131,6 +131,7 @@ class Xdo {
     this._takeFocus = takeFocus;
     this.env = session.env;
     this.display = session.display;
+    this._park = session.pointerPark;  // [x, y], or none
     this._keycodeChars = keycodeChars(session);
   }
 
@@ -244,10 +245,13 @@ class Xdo {
     await this.xdotool('key', '--delay', '30', ...keys);
   }
 
-  // Clicks (count times, as a double click for 2) at (x, y) of a window.
+  // Clicks (count times, as a double click for 2) at (x, y) of a window,
+  // then puts the pointer back where the session keeps it, off the windows
+  // (see parkPointer in wine-session.js).
   async click(id, x, y, count = 1) {
     await this.xdotool('mousemove', '--window', id, String(x), String(y),
-      'click', '--repeat', String(count), '--delay', '80', '1');
+      'click', '--repeat', String(count), '--delay', '80', '1',
+      ...(this._park ? ['mousemove', ...this._park.map(String)] : []));
   }
 
   // Types text into the focused control of window `id` and returns once

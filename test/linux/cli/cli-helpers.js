@@ -95,19 +95,28 @@ class StandIn {
   }
 
   // The next run not taken yet, once its record is there (inotify tells).
-  next(what = 'the stand-in to run') {
+  // An abort of `signal` ends the wait with its reason.
+  next(what = 'the stand-in to run', { signal } = {}) {
     return guarded(what, new Promise((resolve, reject) => {
       const watcher = fs.watch(this.calls);
+      const finish = (error, record) => {
+        watcher.close();
+        signal?.removeEventListener('abort', onAbort);
+        if (error) reject(error);
+        else resolve(record);
+      };
+      const onAbort = () => finish(signal.reason);
       const look = () => {
         const fresh = this.records().filter((r) => !this._seen.has(r.pid))
           .sort((a, b) => a.pid - b.pid)[0];
         if (!fresh) return;
         this._seen.add(fresh.pid);
-        watcher.close();
-        resolve(fresh);
+        finish(null, fresh);
       };
       watcher.on('change', look);
-      watcher.on('error', reject);
+      watcher.on('error', (error) => finish(error));
+      if (signal?.aborted) return onAbort();
+      signal?.addEventListener('abort', onAbort);
       look();
     }));
   }
@@ -195,7 +204,9 @@ function runCalls(calls, env,
     let out = '';
     child.stdout.on('data', (data) => { out += data; });
     child.once('error', reject);
-    child.once('exit', (code, signal) => {
+    // 'close', not 'exit': the child's output may still be on its way when
+    // it has exited.
+    child.once('close', (code, signal) => {
       if (code !== 0) {
         reject(new Error(`fixture ended with ${code ?? signal}: ${out}`));
       } else {

@@ -11,7 +11,7 @@ const { Worker } = require('node:worker_threads');
 const { startSession } = require('../../../scripts/portal/portal-session');
 const { followWindows } = require('../../../scripts/wine/window-events');
 const { callWithOptions, MODULE_PATH } = require('../helpers');
-const { guarded } = require('../../../scripts/guard');
+const { guarded, settledSignal } = require('../../../scripts/guard');
 const {
   useZenityDesktop, until, zenityProcesses, PRELOAD,
 } = require('./cli-helpers');
@@ -75,7 +75,9 @@ test('abort closes the dialog and ends its zenity', async () => {
       name === 'pickSaveFile' ? [[], undefined, 'x.txt', dialog] :
         [[], undefined, dialog];
     const promise = callWithOptions(name, { signal: controller.signal }, args);
-    const shown = await windows.waitForShown(dialog);
+    // A call that fails before its window shows ends the wait with why.
+    const shown = await windows.waitForShown(dialog,
+      { signal: settledSignal(promise) });
     controller.abort();
     await guarded('the abort', assert.rejects(promise, { name: 'AbortError' }));
     await assertAllGone([shown]);

@@ -11,7 +11,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { tessaly, callWithOptions } = require('../helpers');
-const { guarded } = require('../../../scripts/guard');
+const { guarded, settledSignal } = require('../../../scripts/guard');
 const { isAlive } = require('../../../scripts/session-processes');
 const {
   StandIn, until, reaped, runCalls, withEnv, SIGCHLD_HOST,
@@ -311,7 +311,8 @@ test('a tool that hangs is killed and reaped when the call is aborted',
         const controller = new AbortController();
         const promise = callWithOptions('pickDirectory',
           { signal: controller.signal });
-        const { pid } = await standIn.next();
+        const { pid } = await standIn.next(undefined,
+          { signal: settledSignal(promise) });
         controller.abort();
         await guarded('the abort', assert.rejects(promise,
           { name: 'AbortError' }));

@@ -13,7 +13,7 @@ const path = require('node:path');
 const { startSession } = require('../../../scripts/portal/portal-session');
 const { followWindows } = require('../../../scripts/wine/window-events');
 const { tessaly, callWithOptions } = require('../helpers');
-const { guarded } = require('../../../scripts/guard');
+const { guarded, settledSignal } = require('../../../scripts/guard');
 const { useZenityDesktop, ZenityUser } = require('./cli-helpers');
 
 let session;
@@ -59,8 +59,9 @@ const title = (what) => `${what} #${++scenario}`;
 async function answered(start, answer, what) {
   const name = title(what);
   const promise = start(name);
-  promise.catch(() => {});  // Awaited below.
-  const shown = await windows.waitForShown(name);
+  // Ends the wait with why, should the call fail before its window shows.
+  const shown = await windows.waitForShown(name,
+    { signal: settledSignal(promise) });
   const id = await user.waitForDialog(name);
   await answer(id);
   const value = await guarded('the call to settle', promise);
@@ -112,7 +113,8 @@ test('the five functions cancel, with Escape and with the Cancel button',
 test('the title is the window title X shows', async () => {
   const name = title('Élan ✓ — «zenity» | -x');
   const promise = tessaly.pickFile([], undefined, name);
-  const shown = await windows.waitForShown(name);
+  const shown = await windows.waitForShown(name,
+    { signal: settledSignal(promise) });
   assert.equal(shown.name, name);
   await user.cancel(await user.waitForDialog(name));
   assert.equal(await guarded('the call', promise), null);

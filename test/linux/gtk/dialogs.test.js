@@ -12,7 +12,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { GtkUser } = require('../../../scripts/portal/gtk-user');
-const { guarded } = require('../../../scripts/guard');
+const { guarded, settledSignal } = require('../../../scripts/guard');
 const { callWithOptions } = require('../helpers');
 const {
   startGtkSession, waitForReport, selectAll, XReader,
@@ -62,7 +62,8 @@ async function answered(start, answer, what) {
   let settled = false;
   promise.then(() => { settled = true; }, () => { settled = true; });
   try {
-    const id = await user.waitForDialog(name);
+    const id = await user.waitForDialog(name,
+      { signal: settledSignal(promise) });
     await answer(id, name);
     const value = await guarded('the call to settle', promise);
     await user.waitUntilGone(name);

@@ -222,9 +222,11 @@ test('a program that is not ready when the call is aborted is killed',
     const controller = new AbortController();
     const promise = module.pickFile([], undefined, undefined, undefined,
       undefined, { signal: controller.signal });
-    // Taken at once: should the program's start fail, the rejection is this
-    // test's failure, never an unhandled one.
+    // Checked at once, and that check's failure taken at once too: should
+    // the call fail before the abort, that is this test's failure, never an
+    // unhandled rejection while the start is awaited.
     const aborted = assert.rejects(promise, { name: 'AbortError' });
+    aborted.catch(() => {});  // awaited below
     await guarded('the program to start', started);
     controller.abort();
     await guarded('the abort', aborted);

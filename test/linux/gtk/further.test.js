@@ -14,7 +14,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { GtkUser } = require('../../../scripts/portal/gtk-user');
-const { guarded } = require('../../../scripts/guard');
+const { guarded, settledSignal } = require('../../../scripts/guard');
 const { callWithOptions } = require('../helpers');
 const {
   startGtkSession, waitForReport, selectAllListed, clickBox, pickFromList,
@@ -70,7 +70,8 @@ async function answered(name, leading, options, answer) {
   let settled = false;
   promise.then(() => { settled = true; }, () => { settled = true; });
   try {
-    const id = await user.waitForDialog(title);
+    const id = await user.waitForDialog(title,
+      { signal: settledSignal(promise) });
     await answer(id, report, await waitForReport(report));
     const value = await guarded('the call to settle', promise);
     await user.waitUntilGone(title);

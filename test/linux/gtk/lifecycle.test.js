@@ -9,7 +9,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const { Worker } = require('node:worker_threads');
-const { guarded } = require('../../../scripts/guard');
+const { guarded, settledSignal } = require('../../../scripts/guard');
 const { callWithOptions, MODULE_PATH } = require('../helpers');
 const {
   PROGRAM_PATH, startGtkSession, XReader, waitForEnd,
@@ -32,9 +32,11 @@ after(async () => {
 const title = (what) => `${what} #${++scenario}`;
 
 // The dialog window titled `name` once X reports it shown, and the process
-// that shows it.
-async function shown(name) {
-  const showing = await gtk.windows.waitForShown(name);
+// that shows it. With `call`, the promise of the call that shows it, the
+// wait ends with the call's outcome should it settle first.
+async function shown(name, call) {
+  const showing = await gtk.windows.waitForShown(name,
+    call && { signal: settledSignal(call) });
   return { showing, pid: await x.pid(showing.id) };
 }
 
@@ -87,7 +89,7 @@ test('abort closes the shown dialog and ends its program', async () => {
     const promise = callWithOptions(name, { signal: controller.signal },
       leading(dialogTitle));
     try {
-      const dialog = await shown(dialogTitle);
+      const dialog = await shown(dialogTitle, promise);
       controller.abort();
       await guarded('the abort to reject',
         assert.rejects(promise, { name: 'AbortError' }));

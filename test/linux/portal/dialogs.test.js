@@ -20,7 +20,9 @@ const { XReader } = require('../gtk/gtk-helpers');
 const {
   tessaly, useSession, callWithOptions, portalUnable, PORTAL_ONLY,
 } = require('../helpers');
-const { guarded } = require('../../../scripts/guard');
+const {
+  guarded, settledSignal, GUARD_MS,
+} = require('../../../scripts/guard');
 
 let session;
 let user;
@@ -31,6 +33,11 @@ before(async () => {
   session = await startSession({ services: 'portal', display: true,
     name: 'portal' });
   useSession(session);
+  // The first call waits for the bus to start the portal and its backend:
+  // on a loaded machine that may outlast the portal's answer bound, which
+  // is not what these tests look at (the desktops' suite tests it). The
+  // bound here only guards against a hang.
+  process.env.TESSALY_PORTAL_ANSWER_BOUND_MS = String(GUARD_MS);
   user = new GtkUser(session);
   files = path.join(session.dir, 'files é');
   for (const dir of ['Fotos été', 'two words', 'saves']) {
@@ -43,6 +50,7 @@ before(async () => {
 
 after(async () => {
   useSession(null);
+  delete process.env.TESSALY_PORTAL_ANSWER_BOUND_MS;
   try {
     if (user) await user.close();
   } finally {
@@ -68,8 +76,10 @@ async function programOf(x, id) {
 async function answered(start, answer, what) {
   const name = title(what);
   const promise = start(name);
-  promise.catch(() => {});  // Awaited below; a failed answer must not crash.
-  const id = await user.waitForDialog(name);
+  // Ends the wait with why, should the call fail before its window shows;
+  // the call's failure is then never an unhandled rejection.
+  const id = await user.waitForDialog(name,
+    { signal: settledSignal(promise) });
   await answer(id);
   const value = await guarded('the call to settle', promise);
   await user.waitUntilGone(name);
@@ -144,9 +154,11 @@ test('two dialogs open at once each settle with their own answer',
     // The second opens once the first is shown, so that the keyboard goes
     // to the one shown last; both stay open until answered.
     const a = tessaly.pickFile([], undefined, first);
-    const idA = await user.waitForDialog(first);
+    const idA = await user.waitForDialog(first,
+      { signal: settledSignal(a) });
     const b = tessaly.pickDirectory(undefined, second);
-    const idB = await user.waitForDialog(second);
+    const idB = await user.waitForDialog(second,
+      { signal: settledSignal(b) });
     assert.deepEqual(await user.waitForDialogs(first, 1), [idA]);
     // Answered in the reverse order of opening.
     await user.choosePath(idB, path.join(files, 'two words'));
@@ -162,7 +174,8 @@ test('abort closes the shown dialog', async () => {
   const controller = new AbortController();
   const promise = callWithOptions('pickFile', { signal: controller.signal },
     [[], undefined, name]);
-  await user.waitForDialog(name);
+  // A call that fails before its window shows ends the wait with why.
+  await user.waitForDialog(name, { signal: settledSignal(promise) });
   controller.abort();
   await guarded('the abort to reject',
     assert.rejects(promise, { name: 'AbortError' }));
@@ -330,11 +343,15 @@ test('a portal stopped past its bound is passed over for that call, and ' +
     (id) => user.cancel(id, { button: true }), 'before the stop'), null);
   const pid = portalPid();
   process.kill(pid, 'SIGSTOP');
+  // This call is the bound's to decide: the portal's own, not the suite's
+  // guard (a call reads the environment as it starts).
+  process.env.TESSALY_PORTAL_ANSWER_BOUND_MS = '1500';
   try {
     await guarded('the stopped call to fail', assert.rejects(
       tessaly.pickFile([], undefined, title('stopped')),
       { message: portalUnable('the desktop portal did not answer') }));
   } finally {
+    process.env.TESSALY_PORTAL_ANSWER_BOUND_MS = String(GUARD_MS);
     process.kill(pid, 'SIGCONT');
   }
   const name = title('after the stop');
