@@ -174,7 +174,7 @@ void PKRi_RunKeeper(const KeeperSetup& setup) {
   WriteAll(kLinkFd, &status, sizeof status);
   // Until the module lets go (the end of what it sends), then the program
   // is reaped, and a byte says so.
-  char byte;
+  char byte = 0;
   ssize_t got;
   while ((got = read(kLinkFd, &byte, 1)) > 0 || (got < 0 && errno == EINTR)) {
   }
